@@ -1,0 +1,13 @@
+// Reading STL files into the store.
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+// Replaces the model with the facets of the file at `path` (ASCII or binary,
+// decided by its first five bytes). Failures are shown in a message box, as
+// "STLB Error: " or "STLA Error: ", CR LF, the description, CR LF, the path.
+void load_object_from_file(std::string_view path);
+
+} // namespace engine

@@ -1,0 +1,37 @@
+// Files, folders and the program's own locations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Something that is not a folder exists at `path`. A path holding "*" or "?"
+// counts as absent.
+bool file_exists(const std::string& path);
+// A folder exists at `path`; wildcards count as absent.
+bool folder_exists(const std::string& path);
+// Creates one folder; false when it cannot (it exists, or its parent does not).
+bool create_folder(const std::string& path);
+// Creates a folder and any missing parents; true when the folder exists after.
+bool create_folder_path(const std::string& path);
+
+struct FolderEntry {
+    std::string name;   // the name only, no folder
+    bool is_folder;
+    bool is_hidden;     // the name begins with "."
+};
+// The entries of a folder in the file system's own order, without "." and
+// "..". Empty when the folder cannot be read.
+std::vector<FolderEntry> list_folder(const std::string& path);
+
+// The folder of the running program, ending in "/".
+std::string program_folder();
+// Where the settings file lives: the program's folder when it is writable,
+// otherwise $XDG_CONFIG_HOME/kelvra/ (default ~/.config/kelvra/). Ends in "/".
+std::string settings_folder();
+// Where "stl_models" and "bgimages" live: the program's folder when it is
+// writable, otherwise $XDG_DATA_HOME/kelvra/ (default ~/.local/share/kelvra/).
+std::string data_folder();
+
+} // namespace platform
