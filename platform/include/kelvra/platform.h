@@ -38,7 +38,8 @@ typedef char* BSTR;
 /* ---- BSTR texts ------------------------------------------------------ */
 
 /* A new BSTR of `length` bytes copied from `bytes` (zero bytes when `bytes`
- * is NULL). NULL when memory runs out. */
+ * is NULL). NULL when memory runs out or when the whole block (length plus 6)
+ * would not fit in 32 bits. */
 KELVRA_PLATFORM_API BSTR SysAllocStringByteLen(const char* bytes, uint32_t length);
 /* Frees a BSTR; NULL is ignored. */
 KELVRA_PLATFORM_API void SysFreeString(BSTR text);
@@ -48,8 +49,8 @@ KELVRA_PLATFORM_API uint32_t SysStringByteLen(BSTR text);
 /* ---- Memory device contexts ------------------------------------------ */
 
 /* A pixel surface: 32-bit BGRX words (blue in the lowest byte, the top byte
- * unused), rows top first, `stride` bytes apart. Valid until the context is
- * resized or destroyed. */
+ * unused), rows top first, packed: `stride` is always width * 4. Valid until
+ * the context is resized or destroyed. */
 typedef struct kelvra_surface {
     uint32_t* pixels;
     int32_t width;
@@ -58,17 +59,20 @@ typedef struct kelvra_surface {
 } kelvra_surface;
 
 /* A memory device context of width x height pixels (each at least 1), its
- * pixels undefined. 0 when the size is invalid or memory runs out. */
+ * pixels 0 (black). 0 when the size is invalid, the stride would not fit an
+ * int32, the surface would exceed the machine's memory, or memory runs out. */
 KELVRA_PLATFORM_API uint32_t kelvra_dc_create(int32_t width, int32_t height);
 /* Releases a context; returns 1, or 0 for an unknown handle. */
 KELVRA_PLATFORM_API int32_t kelvra_dc_destroy(uint32_t dc);
 /* Fills `out` with the context's current surface; returns 1, or 0 (and
- * leaves `out` zeroed) for an unknown handle. */
+ * leaves `out` zeroed) for an unknown handle. `out` may be NULL to test a
+ * handle. */
 KELVRA_PLATFORM_API int32_t kelvra_dc_surface(uint32_t dc, kelvra_surface* out);
 /* Gives the context a new surface of width x height (each at least 1) under
  * the same handle: filled with `fill` (0x00RRGGBB as stored in a pixel), the
  * old picture copied into its top-left corner. Returns 1 on success, 0 when
- * the handle is unknown or the size invalid (the context is then unchanged). */
+ * the handle is unknown, the size invalid or memory short (the context is
+ * then unchanged). */
 KELVRA_PLATFORM_API int32_t kelvra_dc_resize(uint32_t dc, int32_t width, int32_t height,
                                              uint32_t fill);
 
@@ -79,7 +83,7 @@ typedef intptr_t (*kelvra_window_proc)(uint32_t window, uint32_t message, uintpt
                                        intptr_t lparam, void* user);
 
 /* Registers a procedure and returns its new window handle (0 when `proc` is
- * NULL). */
+ * NULL). `user` is passed to every call of the procedure. */
 KELVRA_PLATFORM_API uint32_t kelvra_window_register(kelvra_window_proc proc, void* user);
 /* Forgets a window; messages still queued for it are dropped. Returns 1, or 0
  * for an unknown handle. */
@@ -91,8 +95,8 @@ KELVRA_PLATFORM_API intptr_t kelvra_send_message(uint32_t window, uint32_t messa
                                                  uintptr_t wparam, intptr_t lparam);
 /* Queues a message for the window; returns 1, or 0 for handle 0 and unknown
  * handles (the message goes nowhere). */
-KELVRA_PLATFORM_API int32_t kelvra_post_message(uint32_t window, uint32_t message,
-                                                uintptr_t wparam, intptr_t lparam);
+KELVRA_PLATFORM_API int32_t kelvra_post_message(uint32_t window, uint32_t message, uintptr_t wparam,
+                                                intptr_t lparam);
 /* Delivers the messages that were queued when the call began, in order, and
  * returns how many reached a procedure. Messages posted meanwhile wait for the
  * next pump. Headless clients and tests call this; the viewer's event loop
@@ -111,9 +115,10 @@ KELVRA_PLATFORM_API void kelvra_set_post_notifier(kelvra_post_notifier notify, v
 #define KELVRA_MB_SETFOREGROUND 0x10000u
 
 /* Shows a message box and returns the button pressed (1 for OK). `text` and
- * `caption` are UTF-8; `caption` may be NULL. */
-typedef int32_t (*kelvra_message_box_hook)(const char* text, const char* caption,
-                                           uint32_t flags, void* user);
+ * `caption` are UTF-8; `caption` is NULL when the box has none of its own.
+ * The hook runs on the calling thread, with no lock of this layer held. */
+typedef int32_t (*kelvra_message_box_hook)(const char* text, const char* caption, uint32_t flags,
+                                           void* user);
 /* Installs the hook that shows message boxes; NULL restores the default,
  * which writes the text to standard error. */
 KELVRA_PLATFORM_API void kelvra_set_message_box_hook(kelvra_message_box_hook hook, void* user);

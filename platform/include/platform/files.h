@@ -17,21 +17,31 @@ bool create_folder(const std::string& path);
 bool create_folder_path(const std::string& path);
 
 struct FolderEntry {
-    std::string name;   // the name only, no folder
-    bool is_folder;
-    bool is_hidden;     // the name begins with "."
+    std::string name; // the name only, no folder
+    bool is_folder;   // a folder, or a link to one
+    bool is_hidden;   // the name begins with "."
 };
-// The entries of a folder in the file system's own order, without "." and
-// "..". Empty when the folder cannot be read.
+// The entries of a folder in the file system's own order (unsorted), without
+// "." and "..". Empty when the folder cannot be read. "" lists the current
+// folder.
 std::vector<FolderEntry> list_folder(const std::string& path);
 
-// The folder of the running program, ending in "/".
+// The running program's file, a full path from /proc/self/exe ("" when that
+// cannot be read).
+std::string program_path();
+// The folder of the running program, ending in "/" ("./" when unknown).
 std::string program_folder();
 // Where the settings file lives: the program's folder when it is writable,
-// otherwise $XDG_CONFIG_HOME/kelvra/ (default ~/.config/kelvra/). Ends in "/".
+// otherwise user_config_folder(). Ends in "/".
 std::string settings_folder();
 // Where "stl_models" and "bgimages" live: the program's folder when it is
-// writable, otherwise $XDG_DATA_HOME/kelvra/ (default ~/.local/share/kelvra/).
+// writable, otherwise user_data_folder(). Ends in "/".
 std::string data_folder();
+
+// The per-user folders: $XDG_CONFIG_HOME/kelvra/ and $XDG_DATA_HOME/kelvra/,
+// or ~/.config/kelvra/ and ~/.local/share/kelvra/ when the variable is unset
+// or not an absolute path. Created (mode 0700) when missing. End in "/".
+std::string user_config_folder();
+std::string user_data_folder();
 
 } // namespace platform

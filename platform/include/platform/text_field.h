@@ -9,7 +9,9 @@ namespace platform {
 inline constexpr std::size_t kTextFieldSize = 260;
 
 // The longest prefix of `text` of at most `max_bytes` bytes that does not end
-// inside a UTF-8 sequence.
+// inside a UTF-8 sequence. A sequence is a lead byte and the continuation
+// bytes that follow it, up to as many as the lead announces; any other byte
+// (invalid, or a stray continuation byte) is a character of its own.
 std::size_t utf8_prefix_length(std::string_view text, std::size_t max_bytes);
 
 // Copies `text` into a field of `size` bytes: at most size - 1 bytes, never
