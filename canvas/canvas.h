@@ -11,12 +11,36 @@
 // Colours are COLORREF values, 0x00BBGGRR. Pixels are stored as 32-bit BGRX
 // words (0x00RRGGBB), the layout of a 32-bit DIB.
 //
-// Pixel rules: <to be written with the rasteriser>
+// Pixel rules. Coordinates are first rounded to the nearest integer, halves
+// to even; a primitive with a NaN or infinite coordinate, or one that rounds
+// beyond +-2^30, draws nothing. Pixel (x, y) is the unit square whose sample
+// point is the integer point (x, y).
+// - Polygon fill: the pixels whose sample points have a nonzero winding
+//   number. A sample point exactly on an edge goes to the side right of the
+//   edge, one on a horizontal edge to the side below it: left and top edges
+//   are in, right and bottom edges out, so polygons sharing an edge cover each
+//   pixel along it exactly once. Collinear or equal points enclose nothing.
+// - Polygon outline, drawn over the fill: one-pixel lines from each point to
+//   the next and from the last back to the first, every point's own pixel
+//   included. A line has one pixel per step along its longer axis (x when
+//   both are equal), the other coordinate rounded to nearest with halves
+//   towards larger values, counted from the end with the smaller coordinate
+//   on the longer axis, so a line and its reverse are the same pixels. Two
+//   points draw one line, equal points one pixel.
+// - Ellipse: the box (x1, y1)-(x2, y2), its corners in either order, holds the
+//   pixels x1..x2-1 by y1..y2-1. The ellipse touches the outer edges of that
+//   block and covers the pixels whose sample points lie inside or on it, so
+//   it reaches every side of the block and is symmetric about its centre. A
+//   box with no width or no height draws nothing. The outline is the covered
+//   pixels with a 4-neighbour outside the ellipse, a ring one pixel thick;
+//   the fill is the rest.
+// - Nothing is written outside the clip, and no pixel's colour depends on the
+//   clip, so drawing a primitive band by band gives exactly the pixels of one
+//   call on the whole surface.
 #pragma once
 
-#include <kelvra/platform.h>
-
 #include <cstdint>
+#include <kelvra/platform.h>
 #include <optional>
 #include <span>
 #include <vector>
@@ -67,14 +91,18 @@ Surface band(const Surface& s, int32_t y0, int32_t y1);
 
 void clear(const Surface& s, Colorref color);
 // Copies the source's top-left corner to (0, 0) over the smaller of the two
-// widths and heights.
+// widths and heights; the destination's clip limits what is written.
 void copy(const Surface& dst, const Surface& src);
 
 struct RectI {
     int32_t x1, y1, x2, y2; // inclusive corners
 };
-// Stretches src_rect of `src` onto dst_rect of `dst` with halftone quality:
-// area averaging where it shrinks, smooth interpolation where it enlarges.
+// Stretches src_rect of `src` onto dst_rect of `dst` with halftone quality,
+// per axis: each destination pixel averages the source area it covers where
+// the picture shrinks, and interpolates linearly between the nearest source
+// pixel centres where it grows (1:1 copies exactly). All four bytes of a
+// pixel are blended alike. A rectangle with no width or height (x2 < x1 or
+// y2 < y1) draws nothing; source pixels beyond `src` repeat its edge pixels.
 void stretch(const Surface& dst, RectI dst_rect, const Surface& src, RectI src_rect);
 
 // The ellipse inscribed in the box (x1, y1)-(x2, y2), corners rounded to the
@@ -89,7 +117,8 @@ void polygon(const Surface& s, std::span<const PointF> points, Colorref border,
              std::optional<Colorref> fill);
 
 // The picture as a packed DIB: a 40-byte BITMAPINFOHEADER (positive height,
-// 1 plane, 32 bits, BI_RGB, other fields 0) and the rows bottom-up.
+// 1 plane, 32 bits, BI_RGB, other fields 0) and the rows bottom-up, each
+// pixel B, G, R and the stored top byte. Empty for an empty surface.
 std::vector<uint8_t> export_dib(const Surface& s);
 
 } // namespace canvas

@@ -1,0 +1,161 @@
+#include "gradient.h"
+
+#include "point_loops.h"
+#include "store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <omp.h>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Triple {
+    float x, y, z;
+};
+
+void widen(Limits& l, float x, float y, float z) {
+    if (x > l.high_x) l.high_x = x;
+    if (x < l.low_x) l.low_x = x;
+    if (y > l.high_y) l.high_y = y;
+    if (y < l.low_y) l.low_y = y;
+    if (z > l.high_z) l.high_z = z;
+    if (z < l.low_z) l.low_z = z;
+}
+
+// The limits of `get` over points 1..n (n >= 1), exactly as the serial scan
+// finds them: seeded from point 1, replaced only by strictly greater or
+// smaller values, so the first of equal extremes (a -0 before a +0) wins and a
+// NaN never enters unless point 1 holds it. Every range is seeded from point 1
+// too and the ranges are merged in order, which keeps those rules.
+template <class Get> Limits scan_limits(const PointRecord* p, int64_t n, Get get) {
+    const Triple first = get(p[1]);
+    const Limits seed{first.x, first.x, first.y, first.y, first.z, first.z};
+    if (n < kParallelMin) {
+        Limits l = seed;
+        for (int64_t i = 2; i <= n; ++i) {
+            const Triple v = get(p[i]);
+            widen(l, v.x, v.y, v.z);
+        }
+        return l;
+    }
+    std::vector<Limits> ranges(static_cast<std::size_t>(omp_get_max_threads()), seed);
+#pragma omp parallel
+    {
+        const int64_t team = omp_get_num_threads(), t = omp_get_thread_num();
+        const int64_t begin = 2 + (n - 1) * t / team, end = 2 + (n - 1) * (t + 1) / team;
+        Limits l = seed;
+        for (int64_t i = begin; i < end; ++i) {
+            const Triple v = get(p[i]);
+            widen(l, v.x, v.y, v.z);
+        }
+        ranges[static_cast<std::size_t>(t)] = l;
+    }
+    Limits l = seed;
+    for (const Limits& r : ranges) {
+        if (r.high_x > l.high_x) l.high_x = r.high_x;
+        if (r.low_x < l.low_x) l.low_x = r.low_x;
+        if (r.high_y > l.high_y) l.high_y = r.high_y;
+        if (r.low_y < l.low_y) l.low_y = r.low_y;
+        if (r.high_z > l.high_z) l.high_z = r.high_z;
+        if (r.low_z < l.low_z) l.low_z = r.low_z;
+    }
+    return l;
+}
+
+// round(255 * x^0.365), halves to even; 0 for 0.
+int32_t ramp(double x) {
+    return static_cast<int32_t>(std::nearbyint(255.0 * std::pow(x, static_cast<double>(0.365f))));
+}
+
+// The ends of axis 0, 1 or 2 as (H, L) for a direction: 1..3 put blue at the
+// low end, 4..6 at the high end.
+struct Ends {
+    float h, l;
+};
+Ends ends_of(const Limits& lim, int32_t direction) {
+    const int axis = (direction - 1) % 3;
+    const float high = axis == 0 ? lim.high_x : axis == 1 ? lim.high_y : lim.high_z;
+    const float low = axis == 0 ? lim.low_x : axis == 1 ? lim.low_y : lim.low_z;
+    return direction <= 3 ? Ends{high, low} : Ends{low, high};
+}
+
+bool colours_with(int32_t direction) {
+    return direction >= 1 && direction <= 6;
+}
+
+} // namespace
+
+int32_t gradient_color(float v, float h, float l) {
+    double t = 0;
+    if (h != l) t = std::fabs((static_cast<double>(v) - l) / (static_cast<double>(h) - l));
+    if (t > 1) t = 1;
+    // Also catches a NaN (a NaN coordinate or infinite limits), which has no
+    // place on the ramp and would make the channels undefined.
+    if (!(t >= 0)) t = 0;
+    int32_t r, g, b;
+    if (t < 0.25) {
+        r = 0, g = ramp(4 * t), b = 255;
+    } else if (t < 0.5) {
+        r = 0, g = 255, b = ramp(1 - 4 * (t - 0.25));
+    } else if (t < 0.75) {
+        r = ramp(4 * (t - 0.5)), g = 255, b = 0;
+    } else {
+        r = 255, g = ramp(1 - 4 * (t - 0.75)), b = 0;
+    }
+    r = std::clamp(r, 0, 255), g = std::clamp(g, 0, 255), b = std::clamp(b, 0, 255);
+    return r + 256 * g + 65536 * b;
+}
+
+void set_point_high_low() {
+    Store& s = store();
+    if (s.point_count < 1) {
+        s.point_limits = Limits{};
+        return;
+    }
+    s.point_limits = scan_limits(s.points.data(), s.point_count, [](const PointRecord& p) {
+        return Triple{p.X, p.Y, p.Z};
+    });
+}
+
+void set_point_gradient_colors() {
+    Store& s = store();
+    const int32_t direction = s.settings.GradientDir;
+    const int64_t n = s.point_count;
+    if (!colours_with(direction) || n < 1) return;
+    // Against the limits of the built coordinates, not the stored limits of
+    // the current ones: after a refit those no longer span X0..Z0, and most
+    // points would take an end colour.
+    PointRecord* __restrict p = s.points.data();
+    PointRecord* __restrict d = draw_points_of(s);
+    const Limits built = scan_limits(p, n, [](const PointRecord& q) {
+        return Triple{q.X0, q.Y0, q.Z0};
+    });
+    const Ends e = ends_of(built, direction);
+    const int axis = (direction - 1) % 3;
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
+    for (int64_t i = 1; i <= n; ++i) {
+        const float v = axis == 0 ? p[i].X0 : axis == 1 ? p[i].Y0 : p[i].Z0;
+        const int32_t c = gradient_color(v, e.h, e.l);
+        p[i].Color = c;
+        if (d != nullptr) d[i].Color = c;
+    }
+}
+
+void set_triangle_gradient_colors() {
+    Store& s = store();
+    const int32_t direction = s.settings.GradientDir;
+    const int64_t m = s.triangle_count;
+    if (!colours_with(direction) || m < 1) return;
+    TriangleRecord* t = s.triangles.data();
+    const Ends e = ends_of(s.triangle_limits, direction);
+    const int axis = (direction - 1) % 3;
+#pragma omp parallel for schedule(static) if (m >= kParallelMin)
+    for (int64_t i = 1; i <= m; ++i) {
+        const float v = axis == 0 ? t[i].MidX : axis == 1 ? t[i].MidY : t[i].MidZ;
+        t[i].Color = gradient_color(v, e.h, e.l);
+    }
+}
+
+} // namespace engine

@@ -1,6 +1,7 @@
 // Reading STL files into the store.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace engine {
@@ -9,5 +10,9 @@ namespace engine {
 // decided by its first five bytes). Failures are shown in a message box, as
 // "STLB Error: " or "STLA Error: ", CR LF, the description, CR LF, the path.
 void load_object_from_file(std::string_view path);
+
+// The size of the pieces an ASCII file is cut into for the threads; 0 restores
+// the default. Tests make it small so that every piece border gets crossed.
+void set_reader_chunk_bytes(std::size_t bytes);
 
 } // namespace engine

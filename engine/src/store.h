@@ -6,10 +6,9 @@
 // used; corner indices are 1-based.
 #pragma once
 
-#include <kelvra/kelvra.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <kelvra/kelvra.h>
 
 namespace engine {
 
@@ -40,8 +39,9 @@ struct Limits {
 };
 
 struct Store {
-    ZeroedArray<PointRecord> points;      // 0..point_count
-    ZeroedArray<PointRecord> draw_points; // points' drawing order; made when a points frame needs it
+    ZeroedArray<PointRecord> points; // 0..point_count
+    ZeroedArray<PointRecord>
+        draw_points; // points' drawing order; made when a points frame needs it
     ZeroedArray<TriangleRecord> triangles; // 0..triangle_count
     int32_t point_count = -1;              // -1: no model
     int32_t triangle_count = -1;
@@ -69,6 +69,10 @@ Store& store();
 // large for the machine's memory, or an index beyond the signed 32-bit range);
 // the caller reports "Out of memory".
 bool resize_store(int64_t point_count, int64_t triangle_count);
+
+// Limits what resize_store may take, below what the machine has available;
+// 0 lifts the limit. The fuzzer uses it to keep declared counts small.
+void set_store_memory_cap(uint64_t bytes);
 
 // Built coordinates, markers, far point, limits and both colourings, in order.
 void finish_model();

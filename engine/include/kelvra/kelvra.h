@@ -28,6 +28,7 @@
 
 #include <kelvra/platform.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -151,17 +152,63 @@ KELVRA_API BSTR stl_GetDLLVersion(void);
 
 #ifdef __cplusplus
 }
-
-static_assert(sizeof(PointRecord) == 40, "PointRecord is 40 bytes");
-static_assert(sizeof(TriangleRecord) == 36, "TriangleRecord is 36 bytes");
-static_assert(sizeof(RenderSettings) == 336, "RenderSettings is 336 bytes");
-static_assert(__builtin_offsetof(RenderSettings, Details) == 268, "Details at 268");
-static_assert(__builtin_offsetof(RenderSettings, BGImageFit) == 332, "BGImageFit at 332");
-static_assert(__builtin_offsetof(ArrayDescriptor, lowerBound) == 24, "lower bound at 24");
+#define KELVRA_LAYOUT_ASSERT(cond) static_assert(cond, #cond)
 #else
-_Static_assert(sizeof(PointRecord) == 40, "PointRecord is 40 bytes");
-_Static_assert(sizeof(TriangleRecord) == 36, "TriangleRecord is 36 bytes");
-_Static_assert(sizeof(RenderSettings) == 336, "RenderSettings is 336 bytes");
+#define KELVRA_LAYOUT_ASSERT(cond) _Static_assert(cond, #cond)
 #endif
+
+/* The records are a binary interface: sizes and offsets may never move. */
+KELVRA_LAYOUT_ASSERT(sizeof(PointRecord) == 40);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, X) == 0);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, Y) == 4);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, Z) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, X0) == 12);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, Y0) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, Z0) == 20);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, ScreenX) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, ScreenY) == 28);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, Color) == 32);
+KELVRA_LAYOUT_ASSERT(offsetof(PointRecord, Marker) == 36);
+
+KELVRA_LAYOUT_ASSERT(sizeof(TriangleRecord) == 36);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, P1) == 0);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, P2) == 4);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, P3) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, MidX) == 12);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, MidY) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, MidZ) == 20);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, Color) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, Depth) == 28);
+KELVRA_LAYOUT_ASSERT(offsetof(TriangleRecord, Facing) == 32);
+
+KELVRA_LAYOUT_ASSERT(sizeof(RenderSettings) == 336);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, TargetWindow) == 0);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, TargetDC) == 4);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, CFN) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, Details) == 268);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, Shape) == 272);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, Gradient) == 276);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, PointColor) == 280);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, LineColor) == 284);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, TriangleColor) == 288);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, BGColor) == 292);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, BackFaceCull) == 296);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, DepthSort) == 300);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, Orthographic) == 304);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, PointSize) == 308);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, MoveDistance) == 312);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, ShowMarkers) == 316);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, SurfaceLines) == 320);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, GradientDir) == 324);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, ShowBGImage) == 328);
+KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, BGImageFit) == 332);
+
+KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
+KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);
+KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, reserved) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, lowerBound) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, reserved2) == 28);
+
+#undef KELVRA_LAYOUT_ASSERT
 
 #endif

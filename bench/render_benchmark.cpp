@@ -1,0 +1,204 @@
+// stl_Render frame times at 1280 x 800 for torus models of 100 k, 1 M and
+// 10 M facets, each beside floors measured in the same run: one parallel read
+// of the store's points and triangles, and clearing the frame.
+//
+//   render_benchmark [facets...]      (100000 1000000 10000000 by default)
+#include "canvas.h"
+#include "store.h"
+
+#include <kelvra/kelvra.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace engine;
+
+constexpr int32_t kWidth = 1280, kHeight = 800;
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+template <class F> double best_ms(F run, int runs) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, ms_since(start));
+    }
+    return best;
+}
+
+// A torus of about `facets` triangles, three points to a facet as a file load
+// leaves them, wound outwards so that culling hides about half.
+bool build_torus(int64_t facets) {
+    const int64_t quads = std::max<int64_t>(1, facets / 2);
+    const int64_t u_count = std::max<int64_t>(3, std::llround(std::sqrt(double(quads) * 2)));
+    const int64_t v_count = std::max<int64_t>(3, quads / u_count);
+    const int64_t m = 2 * u_count * v_count;
+    if (!resize_store(3 * m, m)) return false;
+    Store& s = store();
+    const double major = 300, minor = 100, pi2 = 6.283185307179586;
+    auto at = [&](int64_t u, int64_t v, PointRecord& p) {
+        const double a = pi2 * double(u % u_count) / double(u_count);
+        const double b = pi2 * double(v % v_count) / double(v_count);
+        p.X = float((major + minor * std::cos(b)) * std::cos(a));
+        p.Y = float((major + minor * std::cos(b)) * std::sin(a));
+        p.Z = float(minor * std::sin(b));
+    };
+#pragma omp parallel for schedule(static)
+    for (int64_t q = 0; q < u_count * v_count; ++q) {
+        const int64_t u = q / v_count, v = q % v_count;
+        const int64_t corners[2][3][2] = {{{u, v}, {u + 1, v}, {u + 1, v + 1}},
+                                          {{u, v}, {u + 1, v + 1}, {u, v + 1}}};
+        for (int k = 0; k < 2; ++k) {
+            const int64_t t = 2 * q + k + 1;
+            for (int c = 0; c < 3; ++c) at(corners[k][c][0], corners[k][c][1], s.points[3 * t - 2 + c]);
+            s.triangles[t].P1 = int32_t(3 * t - 2);
+            s.triangles[t].P2 = int32_t(3 * t - 1);
+            s.triangles[t].P3 = int32_t(3 * t);
+        }
+    }
+    s.settings.GradientDir = 3;
+    finish_model();
+    return true;
+}
+
+// A 1024 x 768 BMP of smooth colours, written by hand.
+std::string write_picture() {
+    const std::string path = "/tmp/kelvra-render-bench-" + std::to_string(getpid()) + ".bmp";
+    const uint32_t w = 1024, h = 768, stride = w * 3, size = 54 + stride * h;
+    std::vector<uint8_t> b(size, 0);
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(v >> (8 * k));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, size), put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+    b[26] = 1, b[28] = 24;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &b[54 + y * stride + x * 3];
+            p[0] = uint8_t(x / 4), p[1] = uint8_t(y / 3), p[2] = uint8_t((x + y) / 7);
+        }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+// Every byte of the points and triangles read once, by all cores.
+double read_floor() {
+    const Store& s = store();
+    const auto* pts = reinterpret_cast<const uint64_t*>(s.points.data());
+    const auto* tris = reinterpret_cast<const uint64_t*>(s.triangles.data());
+    const std::size_t np = s.points.size() * sizeof(PointRecord) / 8;
+    const std::size_t nt = s.triangles.size() * sizeof(TriangleRecord) / 8;
+    volatile uint64_t sink = 0;
+    return best_ms(
+        [&] {
+            uint64_t sum = 0;
+#pragma omp parallel for reduction(+ : sum) schedule(static)
+            for (std::size_t i = 0; i < np; ++i) sum += pts[i];
+#pragma omp parallel for reduction(+ : sum) schedule(static)
+            for (std::size_t i = 0; i < nt; ++i) sum += tris[i];
+            sink = sink + sum;
+        },
+        7);
+}
+
+double clear_floor() {
+    const canvas::Surface frame = canvas::select(store().image_dc);
+    return best_ms([&] { canvas::clear(frame, 0xD3D3D3); }, 7);
+}
+
+struct Mode {
+    const char* name;
+    int32_t details;
+    int32_t picture;
+};
+
+// The median frame time over `frames` renders, the model turning a little
+// between frames so that every sort has work to do.
+double frame_ms(RenderSettings& s, int frames) {
+    float step = 0.013f;
+    stl_Render(&s);
+    std::vector<double> t;
+    for (int i = 0; i < frames; ++i) {
+        stl_RotateAboutYAxis(&step);
+        const auto start = std::chrono::steady_clock::now();
+        stl_Render(&s);
+        t.push_back(ms_since(start));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int64_t> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
+    if (sizes.empty()) sizes = {100'000, 1'000'000, 10'000'000};
+
+    std::printf("render_benchmark: %d x %d, %d cores\n", kWidth, kHeight, omp_get_max_threads());
+    const std::string picture = write_picture();
+    stl_LoadBGImage(const_cast<char*>(picture.c_str()));
+    std::remove(picture.c_str());
+
+    const uint32_t target = kelvra_dc_create(kWidth, kHeight);
+    const Mode modes[] = {
+        {"surfaces, colour", 3, 0},  {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
+        {"lines, picture", 2, 1},    {"points, colour", 1, 0},    {"points, picture", 1, 1},
+    };
+    for (int64_t facets : sizes) {
+        if (!build_torus(facets)) {
+            std::fprintf(stderr, "cannot build %lld facets\n", static_cast<long long>(facets));
+            return 1;
+        }
+        int32_t w = kWidth, h = kHeight;
+        stl_ResizeImage(&w, &h);
+        stl_SetPointHighLow();
+        stl_CenterModel();
+        stl_ScaleToFit();
+        float turn = 3.1415927f + 0.6f;
+        stl_RotateAboutXAxis(&turn);
+
+        const double floor = read_floor(), clear = clear_floor();
+        std::printf("\n%lld facets, %lld points\n", static_cast<long long>(stl_GetTriangleCount()),
+                    static_cast<long long>(stl_GetPointCount()));
+        std::printf("  %-22s %9.2f ms\n", "floor: read pass", floor);
+        std::printf("  %-22s %9.2f ms\n", "floor: clear frame", clear);
+        const int frames = facets >= 5'000'000 ? 5 : 15;
+        for (const Mode& m : modes) {
+            RenderSettings s{};
+            s.TargetDC = target;
+            s.Details = m.details;
+            s.Gradient = 1;
+            s.PointColor = 16711680;
+            s.TriangleColor = 128;
+            s.BGColor = 13882323;
+            s.BackFaceCull = 1;
+            s.DepthSort = 1;
+            s.PointSize = 2;
+            s.SurfaceLines = 1;
+            s.GradientDir = 3;
+            s.ShowBGImage = m.picture;
+            s.BGImageFit = 1;
+            const double ms = frame_ms(s, frames);
+            std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", m.name, ms, ms / floor);
+        }
+    }
+    kelvra_dc_destroy(target);
+    return 0;
+}

@@ -1,0 +1,78 @@
+// Any bytes as an STL file: the reader must neither crash nor leak, and what
+// it puts in the store must be what a plain serial reading gives. The pieces
+// the ASCII reader cuts the file into are made tiny, so that inputs of a few
+// hundred bytes cross many piece borders.
+#include "../tests/stl_reference.h"
+#include "number_text.h"
+#include "stl_reader.h"
+#include "store.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <kelvra/platform.h>
+#include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+int32_t swallow(const char*, const char*, uint32_t, void*) {
+    return 1;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done <= 0) return false;
+        data += done, size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+void check_against_reference(const uint8_t* data, size_t size) {
+    const engine::Store& s = engine::store();
+    if (s.point_count < 0) return; // out of memory (the cap below)
+    const auto ref =
+        stl_reference::read({reinterpret_cast<const char*>(data), size}, engine::number_from_text);
+    if (s.point_count != 3 * ref.facets || s.triangle_count != ref.facets) __builtin_trap();
+    for (int64_t i = 1; i <= s.point_count; ++i) {
+        const PointRecord& p = s.points[i];
+        if (std::memcmp(&p.X, &ref.points[i], 12) != 0) __builtin_trap();
+        // Finished exactly when nothing went wrong.
+        if (!ref.past_end && std::memcmp(&p.X0, &p.X, 12) != 0) __builtin_trap();
+    }
+    for (int64_t t = 1; t <= s.triangle_count; ++t) {
+        const TriangleRecord& tr = s.triangles[t];
+        if (tr.P1 != ref.corners[3 * t] || tr.P2 != ref.corners[3 * t + 1] ||
+            tr.P3 != ref.corners[3 * t + 2])
+            __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        kelvra_set_message_box_hook(swallow, nullptr);
+        // Declared counts beyond ~13 000 facets fail as "Out of memory".
+        engine::set_store_memory_cap(2u << 20);
+        // Two threads still run the parallel paths; a full team per input
+        // would spend the time starting and stopping.
+        omp_set_num_threads(2);
+        return true;
+    }();
+    (void)ready;
+    engine::set_reader_chunk_bytes(1 + size % 61);
+
+    const int fd = memfd_create("stl", MFD_CLOEXEC);
+    if (fd < 0) return 0;
+    if (write_all(fd, data, size)) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        engine::load_object_from_file(path);
+        check_against_reference(data, size);
+    }
+    ::close(fd);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#include "data.h"
+
+#include "point_loops.h"
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+// The client's element i.
+template <class Record> char* element(const ArrayDescriptor& d, int64_t i) {
+    return static_cast<char*>(d.data) +
+           (i - static_cast<int64_t>(d.lowerBound)) * static_cast<int64_t>(sizeof(Record));
+}
+
+template <class Record>
+void copy_to_client(const Record* from, int64_t n, const ArrayDescriptor& to) {
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
+    for (int64_t i = 1; i <= n; ++i) std::memcpy(element<Record>(to, i), &from[i], sizeof(Record));
+}
+
+template <class Record> void copy_from_client(const ArrayDescriptor& from, int64_t n, Record* to) {
+#pragma omp parallel for schedule(static) if (n >= kParallelMin)
+    for (int64_t i = 1; i <= n; ++i) std::memcpy(&to[i], element<Record>(from, i), sizeof(Record));
+}
+
+} // namespace
+
+void copy_out(const Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
+    if (!s.has_model()) return;
+    copy_to_client(s.points.data(), s.point_count, points);
+    copy_to_client(s.triangles.data(), s.triangle_count, triangles);
+}
+
+void copy_in(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
+    if (!s.has_model()) return;
+    copy_from_client(points, s.point_count, s.points.data());
+    copy_from_client(triangles, s.triangle_count, s.triangles.data());
+}
+
+} // namespace engine

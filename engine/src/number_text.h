@@ -1,0 +1,17 @@
+// Numbers written as text in model files.
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+// The value of `text` as float32: leading spaces, tabs, CRs and LFs skipped,
+// an optional sign, digits with at most one decimal point, an optional
+// exponent (E, e, D or d, optional sign, digits). Reading stops at the first
+// character that does not fit; no digits give 0. Only the first 18
+// significant digits count. The decimal value is rounded to float32 once
+// (nearest, ties to even), overflowing to infinity and underflowing through
+// the denormals to zero.
+float number_from_text(std::string_view text);
+
+} // namespace engine

@@ -1,0 +1,44 @@
+// Moving, turning, sizing and fitting the model, and sizing the frame.
+//
+// The model's coordinates are frame pixels from the frame centre, so every
+// view change rewrites X, Y, Z of the points in place; the built coordinates
+// (X0, Y0, Z0) never change here. Each result is computed in double from the
+// float inputs and rounded to float once. Moves, sizing, change_z, centring
+// and reset copy the new X, Y, Z into DrawPoints as well when it exists;
+// rotations leave DrawPoints alone.
+#pragma once
+
+#include "store.h"
+
+#include <cstdint>
+
+namespace engine {
+
+// By the MoveDistance of the store's settings copy (the last render's).
+void move_up(Store& s);
+void move_down(Store& s);
+void move_left(Store& s);
+void move_right(Store& s);
+
+// Overwrites `step` with 1 + step (as a float) and multiplies X, Y, Z by it.
+void change_size(Store& s, float& step);
+void change_z(Store& s, float factor);
+
+// Angles in radians; with y downward a positive turn about z is clockwise.
+void rotate_about_x(Store& s, float angle);
+void rotate_about_y(Store& s, float angle);
+void rotate_about_z(Store& s, float angle);
+
+// Moves the centre of the stored point limits (not recomputed) to the origin.
+void center_model(Store& s);
+// Scales the model so that point FarPoint lies at 0.45 x the frame's smaller
+// side from the origin. Without a point, a frame, or a finite non-zero
+// distance of that point the model stays as it is.
+void scale_to_fit(Store& s);
+// A new frame canvas of width x height, each clamped to at least 1.
+void resize_image(Store& s, int32_t width, int32_t height);
+
+// X, Y, Z back to the coordinates as built.
+void reset(Store& s);
+
+} // namespace engine

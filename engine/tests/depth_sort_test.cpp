@@ -1,0 +1,74 @@
+// The depth sort: float order of the keys, and the same stable order as a
+// plain stable sort, on inputs large enough to run on every core.
+#include "depth_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace engine {
+namespace {
+
+TEST(SortableKey, FollowsTheFloatOrder) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float ascending[] = {-inf, -1e30f, -2.5f, -1.0f, -1e-40f, -0.0f, 0.0f,
+                               1e-40f, 1.0f,   2.5f,  1e30f, inf};
+    for (std::size_t i = 1; i < std::size(ascending); ++i)
+        EXPECT_LT(sortable_key(ascending[i - 1]), sortable_key(ascending[i])) << ascending[i];
+}
+
+std::vector<KeyIndex> pairs_of(const std::vector<float>& keys) {
+    std::vector<KeyIndex> v(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) v[i] = {sortable_key(keys[i]), uint32_t(i + 1)};
+    return v;
+}
+
+void expect_stable_sorted(std::vector<KeyIndex> items) {
+    std::vector<KeyIndex> want = items;
+    std::stable_sort(want.begin(), want.end(),
+                     [](const KeyIndex& a, const KeyIndex& b) { return a.key < b.key; });
+    std::vector<KeyIndex> spare(items.size());
+    const std::span<KeyIndex> got = radix_sort(items, spare);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i].index, want[i].index) << "at " << i;
+        ASSERT_EQ(got[i].key, want[i].key);
+    }
+}
+
+TEST(RadixSort, MatchesAStableSort) {
+    std::mt19937 gen(3);
+    struct Case {
+        const char* name;
+        std::size_t n;
+        float range; // 0: few distinct keys, many ties
+    } cases[] = {
+        {"empty", 0, 1}, {"one", 1, 1}, {"small", 1000, 1e3f},
+        {"large, wide range", 300'000, 1e6f},   // many threads, every pass moves
+        {"large, narrow range", 300'000, 0.5f}, // top digit shared: that pass skipped
+        {"large, ties", 300'000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_real_distribution<float> u(-c.range, c.range);
+        std::uniform_int_distribution<int> few(-3, 3);
+        std::vector<float> keys(c.n);
+        for (float& k : keys) k = c.range == 0 ? float(few(gen)) : u(gen);
+        expect_stable_sorted(pairs_of(keys));
+    }
+}
+
+TEST(RadixSort, SortedAndReversedInputs) {
+    std::vector<float> keys(200'000);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = float(i) - 100'000.0f;
+    expect_stable_sorted(pairs_of(keys));
+    std::reverse(keys.begin(), keys.end());
+    expect_stable_sorted(pairs_of(keys));
+}
+
+} // namespace
+} // namespace engine

@@ -1,0 +1,653 @@
+// stl_Render through the library as a client sees it: pixels of small
+// frames, the notifications, the background, and banded drawing against a
+// plain serial painter.
+#include <kelvra/kelvra.h>
+
+#include "canvas.h"
+#include "picture_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kBG = 13882323, kPointColor = 16711680, kLineColor = 0, kTriangleColor = 128;
+// What the target holds before a frame arrives.
+constexpr int32_t kUntouched = 0xEFCDAB;
+
+struct Facet {
+    float v[3][3];
+};
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "kelvra-render-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+void write_stl(const std::string& path, const std::vector<Facet>& facets) {
+    fixtures::Bytes b(80, 0);
+    fixtures::put32(b, static_cast<uint32_t>(facets.size()));
+    for (const Facet& f : facets) {
+        b.insert(b.end(), 12, 0);
+        const auto* raw = reinterpret_cast<const uint8_t*>(f.v);
+        b.insert(b.end(), raw, raw + 36);
+        b.insert(b.end(), 2, 0);
+    }
+    fixtures::save(path, b);
+}
+
+// Replaces the engine's model by these facets, coloured along z.
+void load_model(const std::vector<Facet>& facets) {
+    TempDir dir;
+    write_stl(dir / "model.stl", facets);
+    int32_t dir_z = 3;
+    stl_SetGradientDir(&dir_z);
+    const std::string path = dir / "model.stl";
+    BSTR text = SysAllocStringByteLen(path.c_str(), static_cast<uint32_t>(path.size()));
+    stl_LoadObjectFromFile(&text);
+    SysFreeString(text);
+}
+
+void resize(int32_t w, int32_t h) { stl_ResizeImage(&w, &h); }
+
+// A frame given in frame pixels: model x, y are measured from the centre.
+Facet facet_at(float cx, float cy, std::initializer_list<std::array<float, 3>> corners) {
+    Facet f{};
+    int k = 0;
+    for (const auto& c : corners) {
+        f.v[k][0] = c[0] - cx, f.v[k][1] = c[1] - cy, f.v[k][2] = c[2];
+        ++k;
+    }
+    return f;
+}
+
+struct View {
+    PointRecord* points;
+    int32_t n;
+    TriangleRecord* triangles;
+    int32_t m;
+};
+
+View data() {
+    View v{};
+    stl_GetDataPointers(&v.points, &v.n, &v.triangles, &v.m);
+    return v;
+}
+
+// A client with its own target canvas and the viewer's default settings.
+struct Client {
+    RenderSettings s{};
+    uint32_t target = 0;
+    int32_t width, height;
+
+    Client(int32_t w, int32_t h) : width(w), height(h) {
+        target = kelvra_dc_create(w, h);
+        s.TargetDC = target;
+        s.Details = 3;
+        s.Gradient = 1;
+        s.PointColor = kPointColor;
+        s.LineColor = kLineColor;
+        s.TriangleColor = kTriangleColor;
+        s.BGColor = kBG;
+        s.BackFaceCull = 1;
+        s.DepthSort = 1;
+        s.PointSize = 2;
+        s.MoveDistance = 10;
+        s.SurfaceLines = 1;
+        s.GradientDir = 3;
+        s.ShowBGImage = 0;
+        s.BGImageFit = 1;
+        fill(canvas::pixel_of(kUntouched));
+    }
+    ~Client() { kelvra_dc_destroy(target); }
+
+    void render() { stl_Render(&s); }
+
+    kelvra_surface surface() const {
+        kelvra_surface k{};
+        kelvra_dc_surface(target, &k);
+        return k;
+    }
+    void fill(uint32_t pixel) {
+        const kelvra_surface k = surface();
+        for (int32_t y = 0; y < k.height; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) + y * k.stride),
+                        k.width, pixel);
+    }
+    // The COLORREF shown at (x, y) of the target.
+    int32_t at(int32_t x, int32_t y) const {
+        const kelvra_surface k = surface();
+        const uint32_t px = reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) + y * k.stride)[x];
+        return static_cast<int32_t>(canvas::colorref_of(px));
+    }
+    std::set<int32_t> colours() const {
+        std::set<int32_t> c;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) c.insert(at(x, y));
+        return c;
+    }
+    bool all(int32_t colour) const { return colours() == std::set<int32_t>{colour}; }
+};
+
+// ---- Model pixels ----
+
+TEST(RenderSurfaces, CulledCubeShowsExactlyItsFrontFacesInGradientColours) {
+    int32_t dir = 3;
+    stl_SetGradientDir(&dir);
+    stl_CreateCube();
+    Client c(120, 100);
+    c.s.SurfaceLines = 0; // outlines in the fill colour: each triangle is one colour
+    resize(c.width, c.height);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+    float turns[] = {3.1415927f, 0.5f, 0.4f};
+    stl_RotateAboutXAxis(&turns[0]);
+    stl_RotateAboutYAxis(&turns[1]);
+    stl_RotateAboutXAxis(&turns[2]);
+    c.render();
+
+    const View v = data();
+    std::set<int32_t> front, back;
+    int facing = 0;
+    for (int32_t t = 1; t <= v.m; ++t) {
+        const TriangleRecord& tr = v.triangles[t];
+        if (tr.Facing > 0) {
+            ++facing;
+            front.insert(tr.Color);
+            // Its centre pixel lies well inside it and shows its own colour.
+            float x = 0, y = 0;
+            for (int32_t p : {tr.P1, tr.P2, tr.P3}) x += v.points[p].ScreenX, y += v.points[p].ScreenY;
+            EXPECT_EQ(c.at(int(std::lround(60 + x / 3)), int(std::lround(50 + y / 3))), tr.Color) << t;
+        } else {
+            back.insert(tr.Color);
+        }
+    }
+    EXPECT_EQ(facing, 6) << "three faces of two triangles face the viewer";
+    std::set<int32_t> allowed = front;
+    allowed.insert(kBG);
+    EXPECT_EQ(c.colours(), allowed);
+    const std::set<int32_t> shown = c.colours();
+    for (int32_t b : back) {
+        if (!front.count(b)) {
+            EXPECT_FALSE(shown.count(b)) << "back-face colour " << b;
+        }
+    }
+}
+
+// Two overlapping triangles, the nearer one first in the file.
+std::vector<Facet> near_then_far() {
+    return {facet_at(40, 30, {{{10, 10, 50}}, {{50, 10, 50}}, {{10, 50, 50}}}),
+            facet_at(40, 30, {{{20, 15, -50}}, {{70, 15, -50}}, {{20, 55, -50}}})};
+}
+
+TEST(RenderSurfaces, WithoutCullingTheDepthOrderDecidesWhatLiesOnTop) {
+    Client c(80, 60);
+    c.s.BackFaceCull = 0;
+    c.s.Gradient = 0;
+    c.s.SurfaceLines = 0;
+    for (int sort : {1, 0}) {
+        SCOPED_TRACE(sort ? "sorted" : "in file order");
+        load_model(near_then_far());
+        resize(80, 60);
+        // Tell the two apart by colour: the far one gets a uniform colour of its own.
+        c.s.DepthSort = sort;
+        c.s.Gradient = 1;
+        View v = data();
+        v.triangles[1].Color = 0x0000FF;
+        v.triangles[2].Color = 0x00FF00;
+        c.render();
+        // Where both lie, the near one wins only when sorted (the far one is drawn last otherwise).
+        EXPECT_EQ(c.at(30, 25), sort ? 0x0000FF : 0x00FF00);
+        EXPECT_EQ(c.at(12, 12), 0x0000FF);  // the near one alone
+        EXPECT_EQ(c.at(60, 18), 0x00FF00);  // the far one alone
+        if (sort) {
+            // The sort reordered the records in place, smallest depth first.
+            v = data();
+            EXPECT_EQ(v.triangles[1].Depth, -50);
+            EXPECT_EQ(v.triangles[2].Depth, 50);
+        }
+    }
+}
+
+TEST(RenderSurfaces, OutlinesInLineColourOrInTheFill) {
+    load_model({facet_at(40, 30, {{{10, 10, 0}}, {{60, 10, 0}}, {{10, 50, 0}}})});
+    resize(80, 60);
+    Client c(80, 60);
+    c.s.Gradient = 0;
+    c.s.LineColor = 0x00AA00;
+    c.render();
+    EXPECT_EQ(c.at(20, 20), kTriangleColor);
+    EXPECT_EQ(c.at(10, 10), 0x00AA00);
+    EXPECT_EQ(c.at(30, 10), 0x00AA00);
+    c.s.SurfaceLines = 0;
+    c.render();
+    EXPECT_EQ(c.at(10, 10), kTriangleColor);
+    EXPECT_EQ(c.at(30, 10), kTriangleColor);
+    // Turned the other way round the same triangle faces away and is culled.
+    View v = data();
+    std::swap(v.triangles[1].P2, v.triangles[1].P3);
+    c.render();
+    EXPECT_TRUE(c.all(kBG));
+    EXPECT_LT(data().triangles[1].Facing, 0);
+}
+
+TEST(RenderSurfaces, SubPixelTriangleHasFacingZeroAndIsCulled) {
+    load_model({facet_at(40, 30, {{{20, 20, 0}}, {{20.4f, 20, 0}}, {{20, 20.4f, 0}}})});
+    resize(80, 60);
+    Client c(80, 60);
+    c.render();
+    EXPECT_EQ(data().triangles[1].Facing, 0);
+    EXPECT_TRUE(c.all(kBG));
+}
+
+TEST(RenderLines, OutlinesEveryTriangleWithoutFill) {
+    load_model({facet_at(50, 30, {{{20, 10, 0}}, {{60, 10, 0}}, {{20, 50, 0}}}),
+                facet_at(50, 30, {{{90, 50, 0}}, {{70, 50, 0}}, {{90, 20, 0}}})});
+    resize(100, 60);
+    Client c(100, 60);
+    c.s.Details = 2;
+    c.s.Gradient = 0;
+    c.s.LineColor = 0x00AA00;
+    c.render();
+    // Corners, the middle of each leg and of the diagonal are on the outline.
+    for (auto [x, y] : {std::pair{20, 10}, {60, 10}, {20, 50}, {40, 10}, {20, 30}, {40, 30},
+                        {90, 50}, {70, 50}, {90, 20}, {80, 50}, {90, 35}})
+        EXPECT_EQ(c.at(x, y), 0x00AA00) << x << ", " << y;
+    EXPECT_EQ(c.at(30, 20), kBG) << "no fill";
+    EXPECT_EQ(c.at(86, 45), kBG) << "no fill, and culling has no say in lines mode";
+    EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, 0x00AA00}));
+    // With the gradient on, each outline takes its triangle's colour.
+    c.s.Gradient = 1;
+    View v = data();
+    v.triangles[1].Color = 0x0000FF;
+    v.triangles[2].Color = 0xFF0000;
+    c.render();
+    v = data(); // the sort may have swapped them
+    for (int t = 1; t <= 2; ++t) {
+        const PointRecord& p = v.points[v.triangles[t].P1];
+        EXPECT_EQ(c.at(int(50 + p.ScreenX), int(30 + p.ScreenY)), v.triangles[t].Color);
+    }
+}
+
+TEST(RenderPoints, DiscsAndMarkersWhateverTheGradientSays) {
+    // One facet: points 1, 2, 3 at x = 30, 50, 70 on the middle row.
+    load_model({facet_at(50, 30, {{{30, 30, 0}}, {{50, 30, 1}}, {{70, 30, 2}}})});
+    resize(100, 60);
+    Client c(100, 60);
+    c.s.Details = 1;
+    for (int gradient : {0, 1}) {
+        SCOPED_TRACE(gradient ? "gradient" : "uniform");
+        c.s.Gradient = gradient;
+        const int32_t colour2 = gradient ? data().points[2].Color : kPointColor;
+        c.s.ShowMarkers = 1;
+        c.render();
+        EXPECT_EQ(c.at(50, 30), colour2);
+        EXPECT_EQ(c.at(51, 30), colour2);
+        EXPECT_EQ(c.at(54, 30), kBG) << "radius 2";
+        EXPECT_EQ(c.at(30, 30), 0x0000FF);
+        EXPECT_EQ(c.at(35, 30), 0x0000FF) << "radius 2 + 4";
+        EXPECT_EQ(c.at(30, 38), kBG);
+        EXPECT_EQ(c.at(70, 30), 0x00FF00);
+        EXPECT_EQ(c.at(70, 42), 0x00FF00) << "radius 2 + 12";
+        EXPECT_EQ(c.at(86, 30), kBG);
+        c.s.ShowMarkers = 0;
+        c.render();
+        const int32_t colour1 = gradient ? data().points[1].Color : kPointColor;
+        EXPECT_EQ(c.at(30, 30), colour1);
+        EXPECT_EQ(c.at(35, 30), kBG);
+        EXPECT_EQ(c.at(70, 42), kBG);
+    }
+}
+
+TEST(RenderPoints, ProjectionGoesToDrawPointsAndPointsKeepTheirOrder) {
+    load_model({facet_at(50, 30, {{{30, 30, 5}}, {{50, 30, -5}}, {{70, 30, 0}}})});
+    resize(100, 60);
+    Client c(100, 60);
+    View v = data();
+    for (int i = 1; i <= 3; ++i) v.points[i].ScreenX = v.points[i].ScreenY = -1;
+    c.s.Details = 1;
+    c.render();
+    v = data();
+    EXPECT_EQ(v.points[1].Z, 5);
+    EXPECT_EQ(v.points[1].ScreenX, -1) << "points mode projects into DrawPoints only";
+    c.s.Details = 3;
+    c.render();
+    EXPECT_EQ(data().points[1].ScreenX, -20);
+}
+
+TEST(Render, ModesOutsideOneToThreeDrawTheBackgroundOnly) {
+    load_model(near_then_far());
+    resize(80, 60);
+    Client c(80, 60);
+    for (int details : {0, 4, -1}) {
+        c.s.Details = details;
+        c.fill(0);
+        c.render();
+        EXPECT_TRUE(c.all(kBG)) << details;
+    }
+}
+
+TEST(Render, OddWidthGivesAHalfPixelCentreRoundedToEven) {
+    // From a centre of 50.5, x = 0 lands on 50.5 (drawn at 50) and x = 1 on 51.5 (at 52).
+    load_model({facet_at(0, 0, {{{0, -20, 0}}, {{0, 20, 0}}, {{0, 0, 0}}}),
+                facet_at(0, 0, {{{1, -20, 0}}, {{1, 20, 0}}, {{1, 0, 0}}})});
+    resize(101, 60);
+    Client c(101, 60);
+    c.s.Details = 2;
+    c.s.Gradient = 0;
+    c.s.LineColor = 0x00AA00;
+    c.render();
+    EXPECT_EQ(c.at(50, 30), 0x00AA00);
+    EXPECT_EQ(c.at(51, 30), kBG);
+    EXPECT_EQ(c.at(52, 30), 0x00AA00);
+}
+
+// ---- Notifications and the copy ----
+
+struct Log {
+    std::vector<uint32_t> messages;
+    std::vector<bool> target_untouched;
+    Client* client = nullptr;
+};
+
+intptr_t record(uint32_t, uint32_t message, uintptr_t, intptr_t, void* user) {
+    auto* log = static_cast<Log*>(user);
+    log->messages.push_back(message);
+    log->target_untouched.push_back(log->client->all(kUntouched));
+    return 0;
+}
+
+TEST(RenderMessages, BeginThenEndBothBeforeTheFrameReachesTheTarget) {
+    load_model(near_then_far());
+    resize(80, 60);
+    Client c(80, 60);
+    Log log{{}, {}, &c};
+    c.s.TargetWindow = kelvra_window_register(record, &log);
+    c.render();
+    EXPECT_EQ(log.messages, (std::vector<uint32_t>{UM_RENDER_BEGIN, UM_RENDER_END}));
+    EXPECT_EQ(log.target_untouched, (std::vector<bool>{true, true}));
+    EXPECT_NE(c.at(12, 12), kUntouched) << "the frame arrived after the messages";
+    kelvra_window_unregister(c.s.TargetWindow);
+}
+
+TEST(RenderMessages, EmptyModelStillSendsBothAndCopiesTheFrame) {
+    load_model({});
+    ASSERT_EQ(stl_GetTriangleCount(), 0);
+    resize(80, 60);
+    Client c(80, 60);
+    Log log{{}, {}, &c};
+    c.s.TargetWindow = kelvra_window_register(record, &log);
+    for (int details : {1, 2, 3}) {
+        log.messages.clear();
+        c.s.Details = details;
+        c.fill(0);
+        c.render();
+        EXPECT_EQ(log.messages, (std::vector<uint32_t>{UM_RENDER_BEGIN, UM_RENDER_END}));
+        EXPECT_TRUE(c.all(kBG));
+    }
+    kelvra_window_unregister(c.s.TargetWindow);
+}
+
+// The library's state is process-wide: these run in a fresh process of their own.
+class FreshProcess : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+void no_model_frame() {
+    Client c(40, 30);
+    Log log{{}, {}, &c};
+    c.s.TargetWindow = kelvra_window_register(record, &log);
+    resize(40, 30);
+    c.render();
+    std::exit(stl_GetPointCount() == -1 && log.messages.empty() && c.all(kUntouched) ? 0 : 1);
+}
+
+void frame_before_any_resize() {
+    stl_CreateCube();
+    Client c(40, 30);
+    Log log{{}, {}, &c};
+    c.s.TargetWindow = kelvra_window_register(record, &log);
+    c.s.MoveDistance = 7;
+    c.render();
+    // The engine's copy is the one just passed: moves go by its distance.
+    const float y = data().points[1].Y;
+    stl_MoveUp();
+    const bool moved = data().points[1].Y == y - 7;
+    std::exit(moved && log.messages.empty() && c.all(kUntouched) ? 0 : 1);
+}
+
+TEST_F(FreshProcess, NoModelSendsNothingAndCopiesNothing) {
+    EXPECT_EXIT(no_model_frame(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FreshProcess, BeforeTheFirstResizeOnlyTheRecordIsCopied) {
+    EXPECT_EXIT(frame_before_any_resize(), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Background ----
+
+class RenderBackground : public ::testing::Test {
+  protected:
+    TempDir dir;
+    Client c{80, 60};
+
+    void SetUp() override {
+        load_model({});
+        resize(80, 60);
+        c.s.ShowBGImage = 1;
+    }
+    void load(const std::string& name, const fixtures::Bytes& bytes) {
+        fixtures::save(dir / name, bytes);
+        std::string path = dir / name;
+        stl_LoadBGImage(path.data());
+    }
+    // A w x h picture: the left half `left`, the right half `right` (0xAARRGGBB).
+    static fixtures::Image halves(uint32_t w, uint32_t h, uint32_t left, uint32_t right) {
+        fixtures::Image im{w, h, {}};
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) im.pixels.push_back(x < w / 2 ? left : right);
+        return im;
+    }
+};
+
+TEST_F(RenderBackground, ColourWhenThePictureIsOff) {
+    load("p.png", fixtures::png_of(halves(4, 2, 0xFFFF0000, 0xFF0000FF)));
+    c.s.ShowBGImage = 0;
+    c.render();
+    EXPECT_TRUE(c.all(kBG));
+}
+
+TEST_F(RenderBackground, StretchedOverTheWholeFrame) {
+    load("p.png", fixtures::png_of(halves(4, 2, 0xFFFF0000, 0xFF0000FF)));
+    c.render();
+    EXPECT_EQ(c.at(0, 0), 0x0000FF);   // red at the left edge
+    EXPECT_EQ(c.at(0, 59), 0x0000FF);
+    EXPECT_EQ(c.at(79, 0), 0xFF0000);  // blue at the right edge
+    EXPECT_EQ(c.at(79, 59), 0xFF0000);
+    // A one-colour picture stays that colour wherever it is stretched to.
+    load("q.bmp", fixtures::bmp_of(halves(3, 5, 0xFF00FF00, 0xFF00FF00), {40, 24}));
+    c.render();
+    EXPECT_TRUE(c.all(0x00FF00)) << "the second picture replaced the first";
+}
+
+TEST_F(RenderBackground, UnscaledInTheCornerWithTheColourAround) {
+    load("p.png", fixtures::png_of(halves(20, 10, 0xFFFF0000, 0xFF0000FF)));
+    c.s.BGImageFit = 0;
+    c.fill(0);
+    c.render();
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x) {
+            const int32_t want = y >= 10 || x >= 20 ? kBG : x < 10 ? 0x0000FF : 0xFF0000;
+            ASSERT_EQ(c.at(x, y), want) << x << ", " << y;
+        }
+    // Larger than the frame: cut at the right and bottom.
+    load("big.png", fixtures::png_of(halves(200, 100, 0xFFFF0000, 0xFF0000FF)));
+    c.render();
+    EXPECT_TRUE(c.all(0x0000FF));
+}
+
+TEST_F(RenderBackground, TransparentPixelsShowTheCurrentColour) {
+    // Left half fully transparent, right half opaque blue.
+    load("t.png", fixtures::png_of(halves(4, 2, 0x00FF0000, 0xFF0000FF)));
+    for (int fit : {1, 0}) {
+        SCOPED_TRACE(fit ? "stretched" : "unscaled");
+        c.s.BGImageFit = fit;
+        for (int32_t colour : {kBG, 0x336699}) {
+            c.s.BGColor = colour;
+            c.render();
+            EXPECT_EQ(c.at(0, 0), colour);
+            EXPECT_EQ(c.at(fit ? 79 : 3, 0), 0xFF0000);
+        }
+    }
+    // Half-transparent white over black.
+    load("h.png", fixtures::png_of(halves(2, 2, 0x80FFFFFF, 0x80FFFFFF)));
+    c.s.BGColor = 0;
+    c.s.BGImageFit = 1;
+    c.render();
+    EXPECT_TRUE(c.all(0x808080));
+}
+
+TEST_F(RenderBackground, NothingDecodableLeavesTheColour) {
+    load("good.png", fixtures::png_of(halves(4, 2, 0xFFFF0000, 0xFF0000FF)));
+    for (const char* name : {"bad.png", "missing.jpg"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "bad.png") {
+            load(name, {0x89, 'P', 'N', 'G', 1, 2, 3});
+        } else {
+            std::string path = dir / name;
+            stl_LoadBGImage(path.data());
+        }
+        for (int fit : {1, 0}) {
+            c.s.BGImageFit = fit;
+            c.fill(0);
+            c.render();
+            EXPECT_TRUE(c.all(kBG));
+        }
+    }
+}
+
+TEST_F(RenderBackground, ModelIsDrawnOverThePicture) {
+    load_model({facet_at(40, 30, {{{10, 10, 0}}, {{60, 10, 0}}, {{10, 50, 0}}})});
+    resize(80, 60);
+    load("p.png", fixtures::png_of(halves(4, 2, 0xFF00FF00, 0xFF00FF00)));
+    c.s.Gradient = 0;
+    c.render();
+    EXPECT_EQ(c.at(20, 20), kTriangleColor);
+    EXPECT_EQ(c.at(70, 50), 0x00FF00);
+}
+
+// ---- Banded drawing against a serial painter ----
+
+std::vector<Facet> random_facets(std::size_t count, float w, float h, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> pos(-0.6f, 0.6f), size(-6, 6), big(-80, 80), z(-100, 100);
+    std::vector<Facet> facets(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Mostly small triangles, some large ones across many bands, a few off the frame.
+        const float cx = pos(gen) * w, cy = pos(gen) * h;
+        auto& d = i % 50 == 0 ? big : size;
+        for (auto& v : facets[i].v) v[0] = cx + d(gen), v[1] = cy + d(gen), v[2] = z(gen);
+    }
+    return facets;
+}
+
+// One frame painted the plain way: background, then every primitive of the
+// store in array order onto the whole surface.
+std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h) {
+    std::vector<uint32_t> pixels(std::size_t(w) * h);
+    canvas::Surface f{pixels.data(), w, h, w * 4, 0, 0, w, h};
+    canvas::clear(f, static_cast<canvas::Colorref>(s.BGColor));
+    const View v = data();
+    const float cx = w / 2.0f, cy = h / 2.0f;
+    if (s.Details == 1) {
+        std::vector<PointRecord> order(v.points + 1, v.points + 1 + v.n);
+        if (s.DepthSort)
+            std::stable_sort(order.begin(), order.end(),
+                             [](const PointRecord& a, const PointRecord& b) { return a.Z < b.Z; });
+        for (const PointRecord& p : order) {
+            double r = s.PointSize;
+            uint32_t colour = s.Gradient ? p.Color : s.PointColor;
+            if (s.ShowMarkers && p.Marker == -1) r += 4, colour = 0x0000FF;
+            if (s.ShowMarkers && p.Marker == 1) r += 12, colour = 0x00FF00;
+            const float x = cx + p.X, y = cy + p.Y;
+            canvas::ellipse(f, float(x - r), float(y - r), float(x + r), float(y + r), colour, colour);
+        }
+    } else {
+        for (int32_t t = 1; t <= v.m; ++t) {
+            const TriangleRecord& tr = v.triangles[t];
+            if (s.Details == 3 && s.BackFaceCull && !(tr.Facing > 0)) continue;
+            canvas::PointF corners[3];
+            int k = 0;
+            for (int32_t p : {tr.P1, tr.P2, tr.P3})
+                corners[k++] = {cx + v.points[p].ScreenX, cy + v.points[p].ScreenY};
+            if (s.Details == 2) {
+                canvas::polygon(f, corners, s.Gradient ? tr.Color : s.LineColor, std::nullopt);
+            } else {
+                const uint32_t fill = s.Gradient ? tr.Color : s.TriangleColor;
+                canvas::polygon(f, corners, s.SurfaceLines ? s.LineColor : fill, fill);
+            }
+        }
+    }
+    return pixels;
+}
+
+TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
+    constexpr int32_t w = 203, h = 157; // odd: half-pixel centre, a short last band
+    load_model(random_facets(20000, w, h, 11)); // enough that every step runs in parallel
+    resize(w, h);
+    Client c(w, h);
+    struct Mode {
+        const char* name;
+        int details, sort, cull, gradient, lines, markers;
+    } modes[] = {
+        {"points sorted with markers", 1, 1, 0, 1, 0, 1}, {"points in order", 1, 0, 0, 0, 0, 0},
+        {"lines sorted", 2, 1, 1, 1, 0, 0},              {"lines in order", 2, 0, 0, 0, 0, 0},
+        {"surfaces culled", 3, 1, 1, 1, 1, 0},           {"surfaces uncull", 3, 1, 0, 1, 0, 0},
+        {"surfaces in order", 3, 0, 1, 0, 1, 0},
+    };
+    float turn = 0.3f;
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        stl_RotateAboutYAxis(&turn); // a new depth order every frame
+        c.s.Details = m.details;
+        c.s.DepthSort = m.sort;
+        c.s.BackFaceCull = m.cull;
+        c.s.Gradient = m.gradient;
+        c.s.SurfaceLines = m.lines;
+        c.s.ShowMarkers = m.markers;
+        c.s.PointSize = 3;
+        c.s.LineColor = 0x00AA00;
+        c.render();
+        const std::vector<uint32_t> want = serial_frame(c.s, w, h);
+        const kelvra_surface got = c.surface();
+        std::size_t differ = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                differ += (reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(got.pixels) + y * got.stride)[x] &
+                           0xFFFFFF) != want[std::size_t(y) * w + x];
+        EXPECT_EQ(differ, 0u);
+        EXPECT_FALSE(c.all(kBG)) << "the frame shows the model";
+    }
+}
+
+} // namespace

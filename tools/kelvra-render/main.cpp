@@ -1,0 +1,127 @@
+// kelvra-render: draws a model headless, as the viewer would show it, into a
+// PNG. Also a file-manager thumbnailer (--thumbnail SIZE IN -o OUT).
+#include "options.h"
+#include "png_writer.h"
+
+#include <kelvra/kelvra.h>
+#include <platform/files.h>
+#include <platform/profile.h>
+#include <core/settings.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelvra_render::Options;
+
+// Message boxes go to standard error, as with no host, and a model-file error
+// fails the run.
+int32_t report(const char* text, const char*, uint32_t, void* user) {
+    std::fprintf(stderr, "%s\n", text);
+    *static_cast<bool*>(user) = true;
+    return 1;
+}
+
+// The settings the render starts from: the settings file's defaults (or the
+// file given), then the --set values. No picture unless one is named.
+bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
+    s = viewer::default_settings();
+    s.BGImage[0] = '\0';
+    if (!o.settings_file.empty()) {
+        if (!platform::file_exists(o.settings_file)) {
+            error = "cannot read the settings file " + o.settings_file;
+            return false;
+        }
+        for (const viewer::SettingKey& key : viewer::setting_keys()) {
+            const bool picture = key.name == "BGImage";
+            const std::string text = platform::profile_get(
+                o.settings_file, viewer::kSettingsSection, key.name, picture ? "" : key.fallback);
+            viewer::set_setting(s, key.name, text);
+        }
+    }
+    for (const auto& [key, value] : o.sets) viewer::set_setting(s, key, value);
+    return true;
+}
+
+// What the viewer's LoadCurrentModel does: direction, build, fit, half turn.
+void build_and_fit(const Options& o, viewer::Settings& s) {
+    stl_SetGradientDir(&s.rs.GradientDir);
+    switch (o.source) {
+    case kelvra_render::Source::Cube: stl_CreateCube(); break;
+    case kelvra_render::Source::Sphere: stl_CreateSphere(); break;
+    case kelvra_render::Source::File: {
+        BSTR path = SysAllocStringByteLen(o.model.data(), static_cast<uint32_t>(o.model.size()));
+        stl_LoadObjectFromFile(&path);
+        SysFreeString(path);
+        break;
+    }
+    }
+    int32_t w = o.width, h = o.height;
+    stl_ResizeImage(&w, &h);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+    float half_turn = 3.1415927f;
+    stl_RotateAboutXAxis(&half_turn);
+    if (o.rotate_x) {
+        float a = *o.rotate_x;
+        stl_RotateAboutXAxis(&a);
+    }
+    if (o.rotate_y) {
+        float a = *o.rotate_y;
+        stl_RotateAboutYAxis(&a);
+    }
+    if (o.rotate_z) {
+        float a = *o.rotate_z;
+        stl_RotateAboutZAxis(&a);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const kelvra_render::Parsed parsed =
+        kelvra_render::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.options.help) {
+        std::fputs(kelvra_render::kUsage, stdout);
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "kelvra-render: %s\n\n%s", parsed.error.c_str(), kelvra_render::kUsage);
+        return 2;
+    }
+    const Options& o = parsed.options;
+
+    viewer::Settings s;
+    std::string error;
+    if (!make_settings(o, s, error)) {
+        std::fprintf(stderr, "kelvra-render: %s\n\n%s", error.c_str(), kelvra_render::kUsage);
+        return 2;
+    }
+
+    bool failed = false;
+    kelvra_set_message_box_hook(report, &failed);
+
+    const uint32_t dc = kelvra_dc_create(o.width, o.height);
+    if (!dc) {
+        std::fprintf(stderr, "kelvra-render: no memory for a %dx%d frame\n", o.width, o.height);
+        return 1;
+    }
+    s.rs.TargetWindow = 0;
+    s.rs.TargetDC = dc;
+    if (s.BGImage[0] != '\0') stl_LoadBGImage(s.BGImage);
+
+    build_and_fit(o, s);
+    if (failed || stl_GetPointCount() < 0) return 1;
+    stl_Render(&s.rs);
+
+    kelvra_surface frame{};
+    kelvra_dc_surface(dc, &frame);
+    if (!kelvra_render::write_png(o.output, frame)) {
+        std::fprintf(stderr, "kelvra-render: cannot write %s\n", o.output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <strings.h>
+
+namespace kelvra_render {
+
+const char* const kUsage =
+    "Usage: kelvra-render [OPTIONS] (MODEL | --cube | --sphere) -o OUT.png\n"
+    "Draws an STL model, the cube or the sphere as the viewer shows it and writes a PNG.\n"
+    "\n"
+    "  -o, --output OUT.png   the picture to write (or give it after MODEL)\n"
+    "  --size WxH             frame size in pixels (default 800x600)\n"
+    "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers:\n"
+    "                           kelvra-render --thumbnail %s %i -o %o\n"
+    "  --settings FILE        a viewer settings file (section \"All\")\n"
+    "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
+    "                           Details Gradient GradientDir PointColor LineColor\n"
+    "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
+    "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
+    "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
+    "                         turns after the fit, in the order x, y, z\n"
+    "  --help                 this text\n"
+    "\n"
+    "Exit status: 0 written, 1 the model or the picture failed, 2 bad options.\n";
+
+namespace {
+
+constexpr const char* kRenderKeys[] = {
+    "Details",     "Gradient",     "GradientDir", "PointColor", "LineColor",
+    "TriangleColor", "BGColor",    "BackFaceCull", "DepthSort", "PointSize",
+    "ShowMarkers", "SurfaceLines", "ShowBGImage", "BGImageFit", "BGImage",
+};
+
+// Frames beyond this would not fit a reasonable picture (or memory).
+constexpr long kMaxSide = 32768;
+constexpr long long kMaxPixels = 1LL << 28;
+
+bool parse_int(const std::string& text, long& out) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+bool parse_size(const std::string& text, int& w, int& h) {
+    const auto x = text.find_first_of("xX");
+    long a = 0, b = 0;
+    if (x == std::string::npos || !parse_int(text.substr(0, x), a) ||
+        !parse_int(text.substr(x + 1), b))
+        return false;
+    if (a < 1 || b < 1 || a > kMaxSide || b > kMaxSide || a * b > kMaxPixels) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+bool parse_angle(const std::string& text, float& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtof(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(out);
+}
+
+} // namespace
+
+bool is_render_key(const std::string& key) {
+    return std::any_of(std::begin(kRenderKeys), std::end(kRenderKeys),
+                       [&](const char* k) { return strcasecmp(k, key.c_str()) == 0; });
+}
+
+Parsed parse_options(const std::vector<std::string>& args) {
+    Parsed p;
+    Options& o = p.options;
+    std::vector<std::string> positional;
+    bool cube = false, sphere = false;
+    auto fail = [&](std::string why) {
+        p.error = std::move(why);
+        return p;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return p;
+        } else if (a == "--cube") {
+            cube = true;
+        } else if (a == "--sphere") {
+            sphere = true;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(o.output) || o.output.empty()) return fail(a + " needs a file name");
+        } else if (a == "--size") {
+            if (!value(v) || !parse_size(v, o.width, o.height))
+                return fail("--size needs WxH, each 1 to 32768");
+        } else if (a == "--thumbnail") {
+            long side = 0;
+            if (!value(v) || !parse_int(v, side) || side < 1 || side > 16384)
+                return fail("--thumbnail needs a size of 1 to 16384");
+            o.width = o.height = static_cast<int>(side);
+        } else if (a == "--settings") {
+            if (!value(o.settings_file) || o.settings_file.empty())
+                return fail("--settings needs a file");
+        } else if (a == "--set") {
+            const auto eq = value(v) ? v.find('=') : std::string::npos;
+            if (eq == std::string::npos || eq == 0) return fail("--set needs KEY=VALUE");
+            if (!is_render_key(v.substr(0, eq)))
+                return fail("--set: " + v.substr(0, eq) + " is not a drawing setting");
+            o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (a == "--rotate-x" || a == "--rotate-y" || a == "--rotate-z") {
+            float angle = 0;
+            if (!value(v) || !parse_angle(v, angle)) return fail(a + " needs an angle in radians");
+            (a == "--rotate-x" ? o.rotate_x : a == "--rotate-y" ? o.rotate_y : o.rotate_z) = angle;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return fail("unknown option " + a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    // Thumbnailers pass the input and output as two words: MODEL OUT.
+    if (o.output.empty() && positional.size() == 2 && !cube && !sphere) {
+        o.output = positional.back();
+        positional.pop_back();
+    }
+    const std::size_t sources = positional.size() + cube + sphere;
+    if (sources != 1) return fail("give one model: a file, --cube or --sphere");
+    if (o.output.empty()) return fail("give the picture to write with -o OUT.png");
+    if (cube) o.source = Source::Cube;
+    else if (sphere) o.source = Source::Sphere;
+    else o.model = positional.front();
+    return p;
+}
+
+} // namespace kelvra_render

@@ -1,0 +1,37 @@
+// The command line of kelvra-render.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvra_render {
+
+enum class Source { File, Cube, Sphere };
+
+struct Options {
+    Source source = Source::File;
+    std::string model;  // with Source::File
+    std::string output; // the PNG to write
+    int width = 800, height = 600;
+    std::string settings_file;                             // empty: the defaults
+    std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order
+    std::optional<float> rotate_x, rotate_y, rotate_z;
+    bool help = false;
+};
+
+// The options, or an error text for a command line that makes no sense.
+struct Parsed {
+    Options options;
+    std::string error; // empty when the command line is good
+};
+
+Parsed parse_options(const std::vector<std::string>& args);
+
+// The keys --set accepts: those the render reads.
+bool is_render_key(const std::string& key);
+
+extern const char* const kUsage;
+
+} // namespace kelvra_render

@@ -1,0 +1,167 @@
+// kelvra-render run as a program: what it writes, what it refuses, and one
+// frame compared with a reviewed golden picture.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+class KelvraRender : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kelvra-render-tool-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    // Runs the program with these arguments; its exit status and standard error.
+    Outcome run(const std::string& args) const {
+        const std::string err = path("stderr.txt");
+        const std::string cmd = std::string("'") + KELVRA_RENDER + "' " + args + " >/dev/null 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        std::ifstream in(err);
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+};
+
+struct Rgb {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t at(uint32_t x, uint32_t y) const {
+        const uint8_t* p = &bytes[(std::size_t(y) * width + x) * 3];
+        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+};
+
+std::optional<Rgb> read_png(const std::string& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    Rgb out{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
+    if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr)) return std::nullopt;
+    return out;
+}
+
+TEST_F(KelvraRender, SphereMatchesTheGoldenPicture) {
+    ASSERT_EQ(run("--sphere --size 160x120 -o " + path("sphere.png")).status, 0);
+    const auto got = read_png(path("sphere.png"));
+    const auto want = read_png(std::string(GOLDEN_DIR) + "/sphere_160x120.png");
+    ASSERT_TRUE(got && want);
+    ASSERT_EQ(got->width, want->width);
+    ASSERT_EQ(got->height, want->height);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < got->bytes.size(); ++i) differ += got->bytes[i] != want->bytes[i];
+    EXPECT_EQ(differ, 0u) << "regenerate only after reviewing the new picture";
+}
+
+// A binary STL of one facet.
+void write_triangle(const std::string& file) {
+    std::vector<char> b(84 + 50, 0);
+    b[80] = 1;
+    const float v[9] = {0, 0, 0, 10, 0, 0, 0, 10, 0};
+    std::memcpy(&b[84 + 12], v, sizeof v);
+    std::ofstream(file, std::ios::binary).write(b.data(), std::streamsize(b.size()));
+}
+
+TEST_F(KelvraRender, ThumbnailerCallsWriteASquarePicture) {
+    write_triangle(path("part.stl"));
+    for (const std::string& args : {"--thumbnail 48 " + path("part.stl") + " -o " + path("a.png"),
+                                    "--thumbnail 48 " + path("part.stl") + " " + path("a.png")}) {
+        SCOPED_TRACE(args);
+        fs::remove(path("a.png"));
+        ASSERT_EQ(run(args).status, 0);
+        const auto p = read_png(path("a.png"));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->width, 48u);
+        EXPECT_EQ(p->height, 48u);
+    }
+}
+
+TEST_F(KelvraRender, SettingsFileThenSetValuesDecideTheFrame) {
+    std::ofstream(path("viewer.ini")) << "[All]\r\nBGColor=255\r\nDetails=0\r\n";
+    ASSERT_EQ(run("--cube --size 20x10 --settings " + path("viewer.ini") + " -o " + path("a.png")).status, 0);
+    auto p = read_png(path("a.png"));
+    ASSERT_TRUE(p);
+    for (uint32_t y = 0; y < 10; ++y)
+        for (uint32_t x = 0; x < 20; ++x) ASSERT_EQ(p->at(x, y), 0xFF0000u) << "BGColor 255 is red";
+    // --set comes after the file; the frame's corner shows the new colour, the model its middle.
+    ASSERT_EQ(run("--cube --size 20x10 --settings " + path("viewer.ini") +
+                  " --set details=3 --set 'BGColor=&HFF00' -o " + path("b.png"))
+                  .status,
+              0);
+    p = read_png(path("b.png"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->at(0, 0), 0x00FF00u);
+    EXPECT_NE(p->at(10, 5), 0x00FF00u);
+}
+
+TEST_F(KelvraRender, DefaultsShowNoPictureUntilOneIsNamed) {
+    // The default frame background is the settings default, light grey.
+    ASSERT_EQ(run("--cube --size 20x10 -o " + path("a.png")).status, 0);
+    EXPECT_EQ(read_png(path("a.png"))->at(0, 0), 0xD3D3D3u);
+    // A picture named with --set covers it (one blue pixel stretched).
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 1;
+    image.format = PNG_FORMAT_RGB;
+    const uint8_t blue[3] = {0, 0, 255};
+    ASSERT_TRUE(png_image_write_to_file(&image, path("bg.png").c_str(), 0, blue, 0, nullptr));
+    ASSERT_EQ(run("--cube --size 20x10 --set BGImage=" + path("bg.png") + " -o " + path("b.png")).status, 0);
+    EXPECT_EQ(read_png(path("b.png"))->at(0, 0), 0x0000FFu);
+}
+
+TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {
+    const Outcome r = run(path("missing.stl") + " -o " + path("a.png"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.stl"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("a.png")));
+}
+
+TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
+    for (const char* args : {"", "--cube", "--cube --sphere -o x.png", "--cube --size 0x10 -o x.png",
+                             "--cube --size 10 -o x.png", "--cube --set Shape=1 -o x.png",
+                             "--cube --set BGColor -o x.png", "--cube --rotate-x abc -o x.png",
+                             "--cube --thumbnail -o x.png", "--frobnicate --cube -o x.png",
+                             "--cube --settings /nonexistent/viewer.ini -o x.png"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Usage: kelvra-render"), std::string::npos);
+    }
+    EXPECT_EQ(run("--help").status, 0);
+}
+
+TEST_F(KelvraRender, RotationsTurnTheModelAfterTheFit) {
+    ASSERT_EQ(run("--cube --size 40x40 -o " + path("a.png")).status, 0);
+    ASSERT_EQ(run("--cube --size 40x40 --rotate-y 0.7 --rotate-x 0.3 -o " + path("b.png")).status, 0);
+    ASSERT_EQ(run("--cube --size 40x40 --rotate-x 0.3 --rotate-y 0.7 -o " + path("c.png")).status, 0);
+    const auto a = read_png(path("a.png")), b = read_png(path("b.png")), c = read_png(path("c.png"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_NE(a->bytes, b->bytes);
+    EXPECT_EQ(b->bytes, c->bytes) << "x before y whatever the order given";
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "core/captions.h"
+
+#include "core/controls.h"
+#include "core/number_format.h"
+
+#include <platform/text_field.h>
+
+namespace viewer {
+
+std::string file_part(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+MenuState menu_state(const Settings& s) {
+    const RenderSettings& r = s.rs;
+    MenuState m;
+    m.captions = {
+        {id::kPointSize, "Point Size  (" + format_mask(r.PointSize, "0") + ") ..."},
+        {id::kAngle, "Rotation Angle  (" + format_mask(s.Angle, "0.0") + ") ..."},
+        {id::kInterval, "Rotation Interval  (" + format_mask(s.Interval, "0.0") + ") ..."},
+        {id::kMoveDistance, "Move Distance  (" + format_mask(r.MoveDistance, "0") + ") ..."},
+        {id::kFile, "File:  " + file_part(platform::field_text(r.CFN))},
+    };
+    m.list_visible = s.ShowData != 0;
+    // A check state is the flag's lowest bit, as a button state word would take it.
+    auto on = [](int32_t flag) { return (flag & 1) != 0; };
+    m.button_checks = {
+        {id::kRotateX, on(s.RotateX)},     {id::kRotateY, on(s.RotateY)},
+        {id::kRotateZ, on(s.RotateZ)},     {id::kPoints, r.Details == 1},
+        {id::kLines, r.Details == 2},      {id::kSurface, r.Details == 3},
+        {id::kShowData, on(s.ShowData)},   {id::kShowBGImage, on(r.ShowBGImage)},
+        {id::kGradient, on(r.Gradient)},
+    };
+    m.menu_checks = {
+        {id::kCube, r.Shape == 1},
+        {id::kSphere, r.Shape == 2},
+        {id::kFile, r.Shape == 3},
+        {id::kMarkers, r.ShowMarkers == 1},
+        {id::kStretchBGImage, r.BGImageFit == 1},
+        {id::kSurfaceLines, r.SurfaceLines == 1},
+        {id::kBackFaceCull, r.BackFaceCull == 1},
+        {id::kDepthSort, r.DepthSort == 1},
+        {id::kOrthographic, r.Orthographic == 1},
+        {id::kAsIsData, s.AsIsData == 1},
+    };
+    return m;
+}
+
+void update_menu_captions(Viewer& v) {
+    const MenuState m = menu_state(v.settings);
+    for (const auto& [id, text] : m.captions) call(v.ui.set_menu_caption, id, text);
+    call(v.ui.show_list, m.list_visible);
+    for (const auto& [id, checked] : m.button_checks) call(v.ui.set_button_checked, id, checked);
+    for (const auto& [id, checked] : m.menu_checks) call(v.ui.set_menu_checked, id, checked);
+}
+
+} // namespace viewer

@@ -1,0 +1,200 @@
+#include "core/commands.h"
+
+#include "core/captions.h"
+#include "core/controls.h"
+#include "core/events.h"
+#include "core/model_sources.h"
+#include "core/number_format.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace viewer {
+namespace {
+
+void toggle(int32_t& flag) { flag ^= 1; }
+
+void half_turn() {
+    float angle = std::numbers::pi_v<float>;
+    stl_RotateAboutXAxis(&angle);
+}
+
+void refresh_list(Viewer& v) {
+    if (v.settings.ShowData) call(v.ui.refresh_list);
+}
+
+void restart_spin_timer(Viewer& v) {
+    call(v.ui.stop_timer);
+    if (v.settings.Spin) call(v.ui.start_timer, v.settings.Interval);
+}
+
+void pick(Viewer& v, int32_t& colour) {
+    if (v.ui.pick_color)
+        if (std::optional<int32_t> chosen = v.ui.pick_color(colour)) colour = *chosen;
+    render_now(v);
+}
+
+// The prompt's answer, cut to 255 characters; empty when cancelled.
+std::string ask(Viewer& v, std::string title, std::string default_text) {
+    if (!v.ui.value_prompt) return {};
+    PromptRequest request;
+    request.title = std::move(title);
+    request.default_text = std::move(default_text);
+    std::string answer = v.ui.value_prompt(request);
+    if (answer.size() > 255) answer.resize(255);
+    return answer;
+}
+
+// An integer prompt: the answer's leading number, rounded, at least `lowest`.
+bool ask_integer(Viewer& v, std::string title, int32_t& value, int32_t lowest) {
+    const std::string answer = ask(v, std::move(title), text_form(value));
+    if (answer.empty()) return false;
+    value = std::max(round_half_even(leading_number(answer)), lowest);
+    return true;
+}
+
+} // namespace
+
+void run_command(Viewer& v, int32_t command) {
+    Settings& s = v.settings;
+    RenderSettings& r = s.rs;
+    switch (command) {
+    case id::kOpen: open_model_dialog(v); break;
+    case id::kReset:
+        stl_Reset();
+        refit_model(v);
+        half_turn();
+        render_now(v);
+        refresh_list(v);
+        break;
+    case id::kSpin:
+        call(v.ui.stop_timer);
+        toggle(s.Spin);
+        if (s.Spin) call(v.ui.start_timer, s.Interval);
+        break;
+    case id::kCopy: call(v.ui.copy_canvas); break;
+    case id::kLines:
+    case id::kPoints:
+    case id::kSurface:
+        r.Details = command == id::kPoints ? 1 : command == id::kLines ? 2 : 3;
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kRotateX: toggle(s.RotateX); break;
+    case id::kRotateY: toggle(s.RotateY); break;
+    case id::kRotateZ: toggle(s.RotateZ); break;
+    case id::kShowData:
+        toggle(s.ShowData);
+        refit_model(v);
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kShowBGImage:
+        toggle(r.ShowBGImage);
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kSettings: call(v.ui.show_model_info); break;
+    case id::kHelp: call(v.ui.open_help, v.paths.program_folder + v.help_page); break;
+    case id::kGradient:
+        toggle(r.Gradient);
+        render_now(v);
+        break;
+    case id::kHalfTurn:
+        half_turn();
+        render_now(v);
+        refresh_list(v);
+        break;
+    case id::kMoveLeft: stl_MoveLeft(); render_now(v); break;
+    case id::kMoveRight: stl_MoveRight(); render_now(v); break;
+    case id::kMoveUp: stl_MoveUp(); render_now(v); break;
+    case id::kMoveDown: stl_MoveDown(); render_now(v); break;
+    case id::kNextGradientDir:
+        r.GradientDir = r.GradientDir >= 6 ? 1 : r.GradientDir + 1;
+        stl_SetGradientDir(&r.GradientDir);
+        stl_SetPointGradientColors();
+        stl_SetTriangleGradientColors();
+        render_now(v);
+        update_menu_captions(v);
+        set_standard_title(v);
+        break;
+    case id::kNextFile: step_model(v, +1); break;
+    case id::kPreviousFile: step_model(v, -1); break;
+    case id::kCube:
+    case id::kSphere:
+    case id::kFile:
+        r.Shape = command - id::kCube + 1;
+        load_current_model(v);
+        break;
+    case id::kBGColor: pick(v, r.BGColor); break;
+    case id::kPointColor: pick(v, r.PointColor); break;
+    case id::kLineColor: pick(v, r.LineColor); break;
+    case id::kSurfaceColor: pick(v, r.TriangleColor); break;
+    case id::kResetColors:
+        r.BGColor = s.DefBGColor;
+        r.PointColor = s.DefPointColor;
+        r.LineColor = s.DefLineColor;
+        r.TriangleColor = s.DefTriangleColor;
+        render_now(v);
+        break;
+    case id::kColorsAsDefaults:
+        s.DefBGColor = r.BGColor;
+        s.DefPointColor = r.PointColor;
+        s.DefLineColor = r.LineColor;
+        s.DefTriangleColor = r.TriangleColor;
+        break;
+    case id::kPointSize:
+        if (!ask_integer(v, "Point Size", r.PointSize, 1)) break;
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kMoveDistance:
+        if (!ask_integer(v, "Move Distance", r.MoveDistance, 1)) break;
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kAngle: {
+        const std::string answer = ask(v, "Spin Step Angle", text_form(s.Angle));
+        if (answer.empty()) break;
+        s.Angle = static_cast<float>(leading_number(answer));
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    }
+    case id::kInterval:
+        if (!ask_integer(v, "Spin Step Interval", s.Interval, 10)) break;
+        if (s.Spin) restart_spin_timer(v);
+        update_menu_captions(v);
+        break;
+    case id::kShowTime:
+        toggle(s.ShowTime);
+        if (s.ShowTime == 0) set_standard_title(v);
+        else render_now(v);
+        break;
+    case id::kSelectBGImage: call(v.ui.select_background_image); break;
+    case id::kMarkers:
+    case id::kStretchBGImage:
+    case id::kSurfaceLines:
+    case id::kBackFaceCull:
+    case id::kDepthSort:
+    case id::kOrthographic: {
+        int32_t& flag = command == id::kMarkers          ? r.ShowMarkers
+                        : command == id::kStretchBGImage ? r.BGImageFit
+                        : command == id::kSurfaceLines   ? r.SurfaceLines
+                        : command == id::kBackFaceCull   ? r.BackFaceCull
+                        : command == id::kDepthSort      ? r.DepthSort
+                                                         : r.Orthographic;
+        toggle(flag);
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    }
+    case id::kAsIsData:
+        toggle(s.AsIsData);
+        update_menu_captions(v);
+        break;
+    default: break;
+    }
+}
+
+} // namespace viewer

@@ -1,0 +1,68 @@
+// The main window's identifiers and the tables its controls are built from:
+// the toolbar, the settings menu and the keyboard shortcuts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace viewer {
+
+namespace id {
+inline constexpr int32_t kCanvas = 500;
+inline constexpr int32_t kToolbar = 501;
+inline constexpr int32_t kDataList = 502;
+inline constexpr int32_t kSpinTimer = 541;
+inline constexpr int32_t kMenuSeparator = 542;
+
+inline constexpr int32_t kOpen = 503, kReset = 504, kSpin = 505, kCopy = 506;
+inline constexpr int32_t kLines = 507, kPoints = 508, kSurface = 509;
+inline constexpr int32_t kRotateX = 510, kRotateY = 511, kRotateZ = 512;
+inline constexpr int32_t kShowData = 513, kShowBGImage = 514, kSettings = 515, kHelp = 516;
+inline constexpr int32_t kGradient = 517, kHalfTurn = 518;
+inline constexpr int32_t kMoveLeft = 519, kMoveRight = 520, kMoveUp = 521, kMoveDown = 522;
+inline constexpr int32_t kNextGradientDir = 523, kNextFile = 524, kPreviousFile = 525;
+inline constexpr int32_t kCube = 526, kSphere = 527, kFile = 528;
+inline constexpr int32_t kBGColor = 529, kPointColor = 530, kLineColor = 531, kSurfaceColor = 532;
+inline constexpr int32_t kResetColors = 533, kColorsAsDefaults = 534;
+inline constexpr int32_t kPointSize = 535, kMoveDistance = 536, kAngle = 537, kInterval = 538;
+inline constexpr int32_t kShowTime = 539, kSelectBGImage = 540;
+inline constexpr int32_t kMarkers = 543, kStretchBGImage = 544, kSurfaceLines = 545;
+inline constexpr int32_t kBackFaceCull = 546, kDepthSort = 547, kOrthographic = 548;
+inline constexpr int32_t kAsIsData = 549;
+} // namespace id
+
+enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
+
+struct ToolButton {
+    int32_t id; // 0 for a separator
+    std::string_view caption;
+    std::string_view icon; // the icon's file name without ".svg"
+    ButtonStyle style;
+    std::string_view tooltip;
+};
+
+// The 18 entries from left to right; separators are 20 pixels wide.
+std::span<const ToolButton> toolbar_buttons();
+// The tooltip of a button; empty for an id without one.
+std::string_view tooltip_text(int32_t id);
+
+struct MenuEntry {
+    int32_t id;               // kMenuSeparator for a separator
+    std::string_view caption; // "-" for a separator
+};
+
+// The settings menu's 26 entries from the top.
+std::span<const MenuEntry> settings_menu();
+
+// Key codes as the Windows virtual-key numbers.
+struct Shortcut {
+    int32_t key_code; // 37..40 the arrows, 'G', 'N', 'P', 'T', 'Z'
+    bool ctrl;
+    int32_t command;
+};
+
+// The nine shortcuts, which work whichever control has the focus.
+std::span<const Shortcut> shortcuts();
+
+} // namespace viewer

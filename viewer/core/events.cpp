@@ -1,0 +1,129 @@
+#include "core/events.h"
+
+#include "core/controls.h"
+
+#include <platform/services.h>
+
+#include "core/number_format.h"
+
+#include <algorithm>
+#include <string>
+
+namespace viewer {
+namespace {
+
+constexpr float kZoomStep = 0.05f;
+constexpr float kRadiansPerPixel = 0.02f;
+
+void refresh_list(Viewer& v) {
+    if (v.settings.ShowData) call(v.ui.refresh_list);
+}
+
+float drag_angle(int32_t pixels) {
+    return static_cast<float>(static_cast<long double>(kRadiansPerPixel) * pixels);
+}
+
+} // namespace
+
+void refit_model(Viewer& v) {
+    if (v.ui.is_minimised && v.ui.is_minimised()) return;
+    const Size client = v.ui.client_size ? v.ui.client_size() : Size{};
+    const int32_t w = client.width, h = client.height;
+    int32_t image_w, image_h;
+    if (v.settings.ShowData) {
+        v.list_size = {200, std::max(h - 65, 0)};
+        call(v.ui.place_list, Rect{5, 60, v.list_size.width, v.list_size.height});
+        image_w = w - 215;
+        image_h = h - 65;
+        call(v.ui.place_canvas, Rect{210, 60, std::max(image_w, 1), std::max(image_h, 1)});
+    } else {
+        call(v.ui.place_list, Rect{-500, 60, v.list_size.width, v.list_size.height});
+        image_w = w - 10;
+        image_h = h - 65;
+        call(v.ui.place_canvas, Rect{5, 60, std::max(image_w, 1), std::max(image_h, 1)});
+    }
+    stl_ResizeImage(&image_w, &image_h);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+}
+
+void render_now(Viewer& v) {
+    v.start_counter = platform::counter_now();
+    stl_Render(&v.settings.rs);
+    call(v.ui.repaint_canvas);
+    v.end_counter = platform::counter_now();
+    if (v.settings.ShowTime) {
+        const double seconds = static_cast<double>(v.end_counter - v.start_counter) /
+                               static_cast<double>(std::max<int64_t>(v.counter_frequency, 1));
+        call(v.ui.set_title, format_mask(seconds, "###.00000") + " seconds");
+    }
+}
+
+void model_changed(Viewer& v) {
+    stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
+    const int64_t rows = static_cast<int64_t>(v.point_count) + v.triangle_count;
+    call(v.ui.set_list_row_count, static_cast<int32_t>(std::clamp<int64_t>(rows, 0, INT32_MAX)));
+}
+
+void handle_message(Viewer& v, uint32_t message) {
+    if (!v.ready) return;
+    if (message == UM_MODEL_CHANGED) model_changed(v);
+}
+
+void wheel(Viewer& v, int32_t delta) {
+    if (delta == 0) return;
+    // stl_ChangeSize writes its factor back, so each step gets a fresh variable.
+    float factor = delta > 0 ? kZoomStep : -kZoomStep;
+    stl_ChangeSize(&factor);
+    render_now(v);
+}
+
+void left_press(Viewer& v, bool over_canvas, Point position) {
+    if (!over_canvas) return;
+    v.dragging = true;
+    v.last = position;
+}
+
+void pointer_move(Viewer& v, Point position) {
+    if (!v.dragging) return;
+    v.step = {v.last.x - position.x, v.last.y - position.y};
+    // Vertical movement is governed by the Y switch and horizontal by the X
+    // switch, as the tooltips describe them.
+    if (v.step.y != 0 && v.settings.RotateY) {
+        float angle = drag_angle(v.step.y);
+        stl_RotateAboutXAxis(&angle);
+        render_now(v);
+        refresh_list(v);
+    }
+    if (v.step.x != 0 && v.settings.RotateX) {
+        float angle = -drag_angle(v.step.x);
+        stl_RotateAboutYAxis(&angle);
+        render_now(v);
+        refresh_list(v);
+    }
+    v.last = position;
+}
+
+void left_release(Viewer& v) {
+    v.dragging = false;
+    call(v.ui.focus_toolbar);
+}
+
+void spin_tick(Viewer& v) {
+    float angle = v.settings.Angle;
+    if (v.settings.RotateX) stl_RotateAboutXAxis(&angle);
+    angle = v.settings.Angle;
+    if (v.settings.RotateY) stl_RotateAboutYAxis(&angle);
+    angle = v.settings.Angle;
+    if (v.settings.RotateZ) stl_RotateAboutZAxis(&angle);
+    render_now(v);
+    refresh_list(v);
+}
+
+void resized(Viewer& v) {
+    refit_model(v);
+    render_now(v);
+}
+
+} // namespace viewer

@@ -1,0 +1,36 @@
+// The main window's events: the engine's notifications, wheel zoom, drag
+// rotation, the spin timer and resizing, and the two operations nearly every
+// action ends with, RefitModel and RenderNow.
+#pragma once
+
+#include "core/viewer.h"
+
+#include <cstdint>
+
+namespace viewer {
+
+// Lays out the canvas and the data list in the client area, sizes the
+// engine's image to the canvas and fits the model into it. Nothing when the
+// window is minimised.
+void refit_model(Viewer& v);
+// Renders, shows the frame and, with ShowTime on, puts its time in the title.
+void render_now(Viewer& v);
+
+// A message sent or posted to the main window's handle (the engine's
+// notifications). Messages before start-up is done go unhandled.
+void handle_message(Viewer& v, uint32_t message);
+// UM_MODEL_CHANGED: the engine's tables and the list's row count.
+void model_changed(Viewer& v);
+
+// One zoom step per event, whatever the size of the delta.
+void wheel(Viewer& v, int32_t delta);
+// A left press; only one over the canvas starts a drag. Positions are canvas
+// coordinates.
+void left_press(Viewer& v, bool over_canvas, Point position);
+void pointer_move(Viewer& v, Point position);
+// Every left release ends the drag, wherever the pointer is.
+void left_release(Viewer& v);
+void spin_tick(Viewer& v);
+void resized(Viewer& v);
+
+} // namespace viewer

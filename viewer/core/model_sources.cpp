@@ -1,0 +1,180 @@
+#include "core/model_sources.h"
+
+#include "core/captions.h"
+#include "core/events.h"
+
+#include <platform/files.h>
+#include <platform/text_field.h>
+
+#include <algorithm>
+#include <numbers>
+
+namespace viewer {
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string folder_part(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? "" : path.substr(0, slash + 1));
+}
+
+std::string cfn(const Viewer& v) { return std::string(platform::field_text(v.settings.rs.CFN)); }
+
+void set_cfn(Viewer& v, std::string_view path) { platform::copy_to_field(v.settings.rs.CFN, path); }
+
+std::string listing_folder(const Paths& paths, const std::string& folder) {
+    return folder.empty() ? paths.data_folder : resolve_path(paths, folder);
+}
+
+} // namespace
+
+bool has_model_extension(std::string_view path, std::string_view list) {
+    if (path.empty() || path.size() > 260) return false;
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    return lower(list).find(lower(name.substr(dot))) != std::string::npos;
+}
+
+std::string standard_title(const Settings& settings, std::string_view engine_version) {
+    std::string title = "Kelvra Demo  v2.0   DLL v";
+    title += engine_version;
+    title += "     ";
+    switch (settings.rs.Shape) {
+    case 1: title += "<Cube>"; break;
+    case 2: title += "<Sphere>"; break;
+    case 3: title += platform::field_text(settings.rs.CFN); break;
+    default: break;
+    }
+    return title;
+}
+
+std::string standard_title(const Settings& settings) {
+    BSTR version = stl_GetDLLVersion();
+    std::string title =
+        standard_title(settings, version ? std::string_view(version, SysStringByteLen(version))
+                                         : std::string_view());
+    SysFreeString(version);
+    return title;
+}
+
+std::string resolve_path(const Paths& paths, std::string_view path) {
+    if (path.empty() || path.front() == '/') return std::string(path);
+    return paths.data_folder + std::string(path);
+}
+
+std::string step_model_file(int direction, std::string_view current, std::string_view list,
+                            const Paths& paths) {
+    // Names keep their letter case: on this file system a lower-cased path
+    // names another file, or none.
+    const std::string folder = folder_part(current);
+    struct Candidate {
+        std::string key; // the lower-case name orders and matches
+        std::string name;
+    };
+    std::vector<Candidate> candidates;
+    for (const platform::FolderEntry& e : platform::list_folder(listing_folder(paths, folder))) {
+        if (e.is_folder || e.is_hidden) continue;
+        if (has_model_extension(e.name, list)) candidates.push_back({lower(e.name), e.name});
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.key != b.key ? a.key < b.key : a.name < b.name;
+    });
+    if (candidates.size() < 2) return std::string(current);
+
+    const std::string name(current.substr(folder.size()));
+    std::size_t i = 0;
+    auto exact = std::find_if(candidates.begin(), candidates.end(),
+                              [&](const Candidate& c) { return c.name == name; });
+    if (exact != candidates.end()) {
+        i = static_cast<std::size_t>(exact - candidates.begin());
+    } else {
+        const std::string key = lower(name);
+        auto loose = std::find_if(candidates.begin(), candidates.end(),
+                                  [&](const Candidate& c) { return c.key == key; });
+        if (loose != candidates.end()) i = static_cast<std::size_t>(loose - candidates.begin());
+    }
+    const std::size_t last = candidates.size() - 1;
+    if (direction >= 0) i = i == last ? 0 : i + 1;
+    else i = i == 0 ? last : i - 1;
+    return folder + candidates[i].name;
+}
+
+void set_standard_title(Viewer& v) { call(v.ui.set_title, standard_title(v.settings)); }
+
+void load_current_model(Viewer& v) {
+    RenderSettings& r = v.settings.rs;
+    stl_SetGradientDir(&r.GradientDir);
+    switch (r.Shape) {
+    case 1: stl_CreateCube(); break;
+    case 2: stl_CreateSphere(); break;
+    case 3: {
+        const std::string path = resolve_path(v.paths, cfn(v));
+        BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
+        if (text) stl_LoadObjectFromFile(&text);
+        SysFreeString(text);
+        break;
+    }
+    default: break;
+    }
+    refit_model(v);
+    float half_turn = std::numbers::pi_v<float>;
+    stl_RotateAboutXAxis(&half_turn);
+    render_now(v);
+    update_menu_captions(v);
+    set_standard_title(v);
+}
+
+void open_model_dialog(Viewer& v) {
+    const std::string current = cfn(v);
+    OpenRequest request;
+    const std::string folder = folder_part(current);
+    request.folder = !folder.empty() && platform::folder_exists(resolve_path(v.paths, folder))
+                         ? resolve_path(v.paths, folder)
+                         : v.paths.data_folder + "stl_models";
+    request.file_name = file_part(current);
+    request.filter_name = "STL Files";
+    request.patterns = "*.stl;*.stla;*.stlb";
+    request.default_suffix = "stl";
+    if (!v.ui.open_model_dialog) return;
+    const std::optional<std::string> chosen = v.ui.open_model_dialog(request);
+    if (!chosen || chosen->empty() || !platform::file_exists(resolve_path(v.paths, *chosen)))
+        return;
+    set_cfn(v, *chosen);
+    v.settings.rs.Shape = 3;
+    load_current_model(v);
+}
+
+void drop_files(Viewer& v, const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    const std::string& path = paths.front();
+    if (!platform::file_exists(resolve_path(v.paths, path)) || !has_model_extension(path)) return;
+    set_cfn(v, path);
+    v.settings.rs.Shape = 3;
+    load_current_model(v);
+}
+
+void step_model(Viewer& v, int direction) {
+    if (!platform::file_exists(resolve_path(v.paths, cfn(v)))) {
+        const std::string models = v.paths.data_folder + "stl_models/";
+        std::string first;
+        for (const platform::FolderEntry& e : platform::list_folder(models)) {
+            if (e.is_folder || e.is_hidden) continue;
+            first = e.name;
+            break;
+        }
+        set_cfn(v, models + first);
+    }
+    v.settings.rs.Shape = 3;
+    set_cfn(v, step_model_file(direction, cfn(v), kModelExtensions, v.paths));
+    load_current_model(v);
+}
+
+} // namespace viewer

@@ -1,0 +1,73 @@
+// The viewer's settings in memory: the drawing settings inside the one
+// RenderSettings record handed to the engine, and the viewer's own variables,
+// each named after its settings-file key.
+//
+//   viewer::Settings s = viewer::default_settings();
+//   viewer::set_setting(s, "PointColor", "&HFF");   // s.rs.PointColor == 255
+//   int32_t size = viewer::setting_int(" 2.5");      // 2
+//
+// The key table lists every key of section "All" in file order with its
+// default text; kelvra-render reads a settings file through the same table.
+#pragma once
+
+#include <kelvra/kelvra.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+inline constexpr std::string_view kSettingsSection = "All";
+
+struct Settings {
+    RenderSettings rs{}; // CFN, Details, Shape, Gradient, colours, flags, GradientDir, ...
+
+    // The window placement as read; applied to the window, not kept up to date.
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+
+    char BGImage[260] = {};
+    char Equation[260] = {}; // kept and written back, used by nothing
+    int32_t Spin = 0;
+    int32_t Interval = 0; // spin period, milliseconds
+    int32_t DefBGColor = 0, DefPointColor = 0, DefLineColor = 0, DefTriangleColor = 0;
+    int32_t ShowTime = 0;
+    int32_t AsIsData = 0;
+    int32_t RotateX = 0, RotateY = 0, RotateZ = 0;
+    float Angle = 0; // spin step, radians
+    int32_t ShowData = 0;
+    std::array<int32_t, 16> CustomColors{};
+};
+
+enum class SettingKind { Integer, Float, Text };
+
+struct SettingKey {
+    std::string_view name;
+    SettingKind kind;
+    std::string_view fallback; // the default, as the file would hold it
+};
+
+// Every key in the order it is read and written: Left .. SurfaceLines, then
+// CustomColorC00 .. CustomColorC15.
+std::span<const SettingKey> setting_keys();
+// The entry for a key (matched without regard to ASCII case), or null.
+const SettingKey* find_setting_key(std::string_view name);
+
+// A settings value text read by the file's rule: the leading number
+// (see leading_number), rounded halves to even for integers.
+int32_t setting_int(std::string_view text);
+float setting_float(std::string_view text);
+
+// Stores a value text under its key with the key's conversion; false for a
+// key the viewer does not know.
+bool set_setting(Settings& settings, std::string_view key, std::string_view text);
+// The text a key's current value is saved as (the number text form, or the
+// text itself); empty for an unknown key.
+std::string setting_text(const Settings& settings, std::string_view key);
+
+// Every key at its default.
+Settings default_settings();
+
+} // namespace viewer

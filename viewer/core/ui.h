@@ -1,0 +1,79 @@
+// What the viewer's logic asks of its user interface. The Qt edge fills these
+// with widget calls; tests fill them with recorders. An empty callback is
+// skipped (a query gives its empty answer).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace viewer {
+
+struct Size {
+    int32_t width = 0, height = 0;
+};
+
+struct Rect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// What the open-file dialog is shown with.
+struct OpenRequest {
+    std::string folder;      // the folder it starts in
+    std::string file_name;   // the name filled in
+    std::string filter_name; // "STL Files"
+    std::string patterns;    // "*.stl;*.stla;*.stlb"
+    std::string default_suffix;
+    int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
+};
+
+// What a value prompt is shown with.
+struct PromptRequest {
+    std::string title;
+    std::string default_text;
+    int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
+};
+
+struct Ui {
+    std::function<void(const std::string&)> set_title;
+    // Shows the frame the engine just drew, before returning.
+    std::function<void()> repaint_canvas;
+    std::function<Size()> client_size;
+    std::function<bool()> is_minimised;
+    std::function<void(Rect)> place_list;
+    std::function<void(Rect)> place_canvas;
+
+    std::function<void(bool)> show_list;
+    std::function<void(int32_t)> set_list_row_count;
+    // Redraws the list's visible rows from the engine's tables.
+    std::function<void()> refresh_list;
+
+    std::function<void(int32_t)> start_timer; // period in milliseconds
+    std::function<void()> stop_timer;
+
+    std::function<void(int32_t, const std::string&)> set_menu_caption;
+    std::function<void(int32_t, bool)> set_menu_checked;
+    std::function<void(int32_t, bool)> set_button_checked;
+    // The end of every left-button release: window to the front, focus to the toolbar.
+    std::function<void()> focus_toolbar;
+
+    // The chosen path, or nothing when cancelled.
+    std::function<std::optional<std::string>(const OpenRequest&)> open_model_dialog;
+    std::function<void()> copy_canvas;
+    std::function<void(const std::string&)> open_help;
+
+    // The answer text; empty when cancelled.
+    std::function<std::string(const PromptRequest&)> value_prompt;
+    // The chosen colour, or nothing when not confirmed.
+    std::function<std::optional<int32_t>(int32_t)> pick_color;
+    std::function<void()> select_background_image;
+    std::function<void()> show_model_info;
+};
+
+template <class F, class... A> void call(const F& f, A&&... args) {
+    if (f) f(std::forward<A>(args)...);
+}
+
+} // namespace viewer

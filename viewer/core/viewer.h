@@ -1,0 +1,53 @@
+// The state of the one main window: the settings in memory, where the
+// viewer's folders are, the drag, the frame timing and the engine's tables as
+// last reported. Everything runs on the user-interface thread.
+#pragma once
+
+#include "core/settings.h"
+#include "core/ui.h"
+
+#include <kelvra/kelvra.h>
+
+#include <cstdint>
+#include <string>
+
+namespace viewer {
+
+struct Point {
+    int32_t x = 0, y = 0;
+};
+
+struct Paths {
+    std::string program_folder; // ends in "/"
+    std::string data_folder;    // holds stl_models/ and bgimages/; ends in "/"
+};
+
+struct Viewer {
+    Settings settings = default_settings();
+    Paths paths;
+    Ui ui;
+    // Where the help page lies, relative to the program's folder.
+    std::string help_page = "help/index.html";
+
+    // Set once start-up and the first layout are done; before that the window's
+    // messages go unhandled.
+    bool ready = false;
+
+    // The data list keeps its size while it is parked out of sight.
+    Size list_size{100, 100};
+
+    bool dragging = false;
+    Point last{};
+    Point step{};
+
+    int64_t counter_frequency = 1;
+    int64_t start_counter = 0, end_counter = 0;
+
+    // The engine's tables as the last UM_MODEL_CHANGED reported them.
+    PointRecord* points = nullptr;
+    int32_t point_count = 0;
+    TriangleRecord* triangles = nullptr;
+    int32_t triangle_count = 0;
+};
+
+} // namespace viewer

@@ -1,0 +1,79 @@
+#include "qt/canvas_widget.h"
+
+#include <canvas.h>
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace viewer_qt {
+
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent), dc_(kelvra_dc_create(200, 200)) {
+    setObjectName("canvas");
+    setProperty("controlId", 500);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(5, 65, 200, 200);
+    if (dc_) {
+        kelvra_surface s{};
+        kelvra_dc_surface(dc_, &s);
+        std::fill_n(s.pixels, static_cast<std::size_t>(s.stride / 4) * s.height,
+                    canvas::pixel_of(canvas::kControlBackground));
+    }
+    wrap_surface();
+}
+
+CanvasWidget::~CanvasWidget() {
+    if (dc_) kelvra_dc_destroy(dc_);
+}
+
+void CanvasWidget::place(const QRect& rect) {
+    const int w = std::max(rect.width(), 1), h = std::max(rect.height(), 1);
+    if (dc_ && (w != image_.width() || h != image_.height())) {
+        kelvra_dc_resize(dc_, w, h, canvas::pixel_of(canvas::kControlBackground));
+        wrap_surface();
+    }
+    setGeometry(rect.x(), rect.y(), w, h);
+}
+
+void CanvasWidget::wrap_surface() {
+    kelvra_surface s{};
+    if (dc_ && kelvra_dc_surface(dc_, &s))
+        image_ = QImage(reinterpret_cast<uchar*>(s.pixels), s.width, s.height, s.stride,
+                        QImage::Format_RGB32);
+    else
+        image_ = QImage();
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), image_);
+    // The thin border lies over the picture's outermost pixels.
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && on_press) on_press(event->position().toPoint());
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    // The press grabbed the mouse, so moves arrive wherever the pointer goes.
+    if (on_move) on_move(event->position().toPoint());
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && on_release) on_release();
+}
+
+} // namespace viewer_qt
+
+namespace viewer_qt {
+
+void CanvasWidget::wheelEvent(QWheelEvent* event) {
+    if (on_wheel) on_wheel(event->angleDelta().y());
+    event->accept();
+}
+
+} // namespace viewer_qt

@@ -1,0 +1,44 @@
+// The canvas control (id 500): a window over a memory device context that
+// the engine draws into. The picture is shown straight from the context's
+// pixels, without a copy.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+namespace viewer_qt {
+
+class CanvasWidget : public QWidget {
+  public:
+    explicit CanvasWidget(QWidget* parent);
+    ~CanvasWidget() override;
+
+    uint32_t dc() const { return dc_; }
+    // Moves and sizes the control and its picture (at least 1 x 1); the old
+    // picture stays in the top-left corner.
+    void place(const QRect& rect);
+    // The picture as the context holds it now.
+    const QImage& image() const { return image_; }
+
+    std::function<void(QPoint)> on_press, on_move;
+    std::function<void()> on_release;
+    std::function<void(int)> on_wheel; // the vertical delta
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    void wrap_surface();
+
+    uint32_t dc_ = 0;
+    QImage image_;
+};
+
+} // namespace viewer_qt

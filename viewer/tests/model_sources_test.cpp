@@ -1,0 +1,188 @@
+#include "viewer_fixture.h"
+
+#include "core/controls.h"
+#include "core/model_sources.h"
+
+#include <platform/text_field.h>
+
+namespace viewer_test {
+namespace {
+
+namespace id = viewer::id;
+
+TEST(ModelExtension, PassesWhenTheExtensionOccursInTheList) {
+    const struct {
+        const char* path;
+        bool passes;
+    } cases[] = {
+        {"a.stl", true},          {"a.STL", true},        {"dir/b.Stla", true},
+        {"c.stlb", true},         {"d.st", true},         {"e.", true},
+        {"f.s", true},            {"g.obj", false},       {"noext", false},
+        {"dir.stl/noext", false}, {"", false},            {".stl", true},
+        {"a.stl.txt", false},     {"a.tl", false},         {"a.stlx", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(viewer::has_model_extension(c.path), c.passes) << c.path;
+    EXPECT_FALSE(viewer::has_model_extension(std::string(258, 'a') + ".stl")); // over 260
+    EXPECT_TRUE(viewer::has_model_extension(std::string(256, 'a') + ".stl"));
+}
+
+TEST(StandardTitle, NamesTheModel) {
+    viewer::Settings s = viewer::default_settings();
+    const struct {
+        int32_t shape;
+        const char* ending;
+    } cases[] = {{1, "<Cube>"}, {2, "<Sphere>"}, {3, "stl_models/ship.stla"}, {0, ""}, {4, ""}};
+    for (const auto& c : cases) {
+        s.rs.Shape = c.shape;
+        EXPECT_EQ(viewer::standard_title(s, "2.0"), std::string("Kelvra Demo  v2.0   DLL v2.0     ") + c.ending);
+    }
+}
+
+class StepModelFile : public ViewerTest {
+  protected:
+    std::string step(int direction, const std::string& current) {
+        return viewer::step_model_file(direction, current, viewer::kModelExtensions, v.paths);
+    }
+    std::string dir() const { return root.string() + "/"; }
+};
+
+TEST_F(StepModelFile, StepsThroughModelFilesInOrderAndWraps) {
+    for (const char* name : {"c.stlb", "a.stl", "B.stl", "notes.txt", ".hidden.stl"})
+        touch(root / name);
+    fs::create_directory(root / "sub.stl");
+    EXPECT_EQ(step(+1, dir() + "B.stl"), dir() + "c.stlb");
+    EXPECT_EQ(step(+1, dir() + "c.stlb"), dir() + "a.stl");
+    EXPECT_EQ(step(-1, dir() + "a.stl"), dir() + "c.stlb");
+    EXPECT_EQ(step(-1, dir() + "c.stlb"), dir() + "B.stl");
+    // Matched without regard to case, returned as the file system spells it.
+    EXPECT_EQ(step(+1, dir() + "b.STL"), dir() + "c.stlb");
+}
+
+TEST_F(StepModelFile, AFileOutsideTheListCountsAsTheFirst) {
+    for (const char* name : {"a.stl", "b.stl", "x.obj"}) touch(root / name);
+    EXPECT_EQ(step(+1, dir() + "x.obj"), dir() + "b.stl");
+    EXPECT_EQ(step(-1, dir() + "x.obj"), dir() + "b.stl");
+}
+
+TEST_F(StepModelFile, FewerThanTwoModelFilesGiveTheCurrentPathBack) {
+    touch(root / "only.STL");
+    touch(root / "notes.txt");
+    EXPECT_EQ(step(+1, dir() + "only.STL"), dir() + "only.STL");
+    EXPECT_EQ(step(-1, dir() + "gone.stl"), dir() + "gone.stl");
+}
+
+TEST_F(StepModelFile, ARelativePathStepsInTheDataFolder) {
+    fs::create_directory(root / "stl_models");
+    touch(root / "stl_models" / "a.stl");
+    touch(root / "stl_models" / "ship.stla");
+    EXPECT_EQ(step(+1, "stl_models/ship.stla"), "stl_models/a.stl");
+}
+
+using Sources = ViewerTest;
+
+TEST_F(Sources, NextAndPreviousLoadTheNeighbouringFile) {
+    write_stl(root / "a.stl", 1);
+    write_stl(root / "b.stl", 2);
+    write_stl(root / "c.stl", 3);
+    platform::copy_to_field(v.settings.rs.CFN, (root / "a.stl").string());
+    start();
+    viewer::run_command(v, id::kNextFile);
+    EXPECT_EQ(v.settings.rs.Shape, 3);
+    EXPECT_EQ(std::string(v.settings.rs.CFN), (root / "b.stl").string());
+    EXPECT_EQ(v.point_count, 6);
+    EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / "b.stl").string());
+    EXPECT_EQ(rec.captions[id::kFile], "File:  b.stl");
+    viewer::run_command(v, id::kPreviousFile);
+    viewer::run_command(v, id::kPreviousFile);
+    EXPECT_EQ(std::string(v.settings.rs.CFN), (root / "c.stl").string());
+    EXPECT_EQ(v.point_count, 9);
+}
+
+TEST_F(Sources, NextWithoutACurrentFileStartsFromTheModelsFolder) {
+    start(); // creates stl_models/, empty
+    viewer::run_command(v, id::kNextFile);
+    EXPECT_EQ(std::string(v.settings.rs.CFN), root.string() + "/stl_models/");
+    EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + root.string() + "/stl_models/");
+
+    platform::copy_to_field(v.settings.rs.CFN, "");
+    touch(root / "stl_models" / "notes.txt", "solid x\nendsolid x\n");
+    viewer::run_command(v, id::kNextFile);
+    EXPECT_EQ(std::string(v.settings.rs.CFN), root.string() + "/stl_models/notes.txt");
+}
+
+TEST_F(Sources, ADropLoadsOnlyTheFirstModelFile) {
+    write_stl(root / "one.stl", 1);
+    write_stl(root / "two.stl", 2);
+    write_stl(root / "three.STL", 3);
+    start();
+    viewer::drop_files(v, {(root / "two.stl").string(), (root / "one.stl").string(),
+                           (root / "three.STL").string()});
+    EXPECT_EQ(std::string(v.settings.rs.CFN), (root / "two.stl").string());
+    EXPECT_EQ(v.point_count, 6);
+    viewer::drop_files(v, {(root / "three.STL").string()});
+    EXPECT_EQ(v.point_count, 9);
+}
+
+TEST_F(Sources, DropsThatAreNotModelFilesAreIgnored) {
+    write_stl(root / "model", 1);
+    write_stl(root / "model.obj", 1);
+    fs::create_directory(root / "folder.stl");
+    write_stl(root / "short.st", 2);
+    start();
+    for (const char* name : {"model", "model.obj", "folder.stl", "missing.stl"}) {
+        viewer::drop_files(v, {(root / name).string()});
+        EXPECT_EQ(v.settings.rs.Shape, 2) << name;
+    }
+    viewer::drop_files(v, {(root / "short.st").string()});
+    EXPECT_EQ(v.settings.rs.Shape, 3);
+    EXPECT_EQ(v.point_count, 6);
+}
+
+TEST_F(Sources, OpenDialogStartsInTheModelsFolderAndLoadsTheChoice) {
+    start();
+    viewer::run_command(v, id::kOpen); // cancelled
+    ASSERT_EQ(rec.open_requests.size(), 1u);
+    const viewer::OpenRequest& first = rec.open_requests[0];
+    EXPECT_EQ(first.folder, root.string() + "/stl_models");
+    EXPECT_EQ(first.file_name, "");
+    EXPECT_EQ(first.filter_name, "STL Files");
+    EXPECT_EQ(first.patterns, "*.stl;*.stla;*.stlb");
+    EXPECT_EQ(first.default_suffix, "stl");
+    EXPECT_EQ(first.offset_x, 100);
+    EXPECT_EQ(v.settings.rs.Shape, 2);
+
+    fs::create_directory(root / "parts");
+    write_stl(root / "parts" / "gear.stl", 2);
+    rec.open_answer = (root / "parts" / "gear.stl").string();
+    viewer::run_command(v, id::kOpen);
+    EXPECT_EQ(v.settings.rs.Shape, 3);
+    EXPECT_EQ(v.point_count, 6);
+    viewer::run_command(v, id::kOpen);
+    EXPECT_EQ(rec.open_requests.back().folder, (root / "parts").string() + "/");
+    EXPECT_EQ(rec.open_requests.back().file_name, "gear.stl");
+}
+
+TEST_F(Sources, AChosenPathIsKeptTo259Bytes) {
+    std::string folder = root.string();
+    while (folder.size() < 250) folder += "/deeper_folder";
+    fs::create_directories(folder);
+    const std::string path = folder + "/a_long_model_name.stl";
+    write_stl(path, 1);
+    start();
+    rec.open_answer = path;
+    viewer::run_command(v, id::kOpen);
+    EXPECT_EQ(std::string(v.settings.rs.CFN), path.substr(0, 259));
+    EXPECT_EQ(v.settings.rs.Shape, 3);
+}
+
+TEST_F(Sources, TheFileCommandWithNoFileKeepsTheProgramGoing) {
+    start();
+    const auto before = points();
+    viewer::run_command(v, id::kFile); // CFN empty: the engine reports it, the view turns
+    EXPECT_EQ(v.settings.rs.Shape, 3);
+    EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     ");
+    EXPECT_EQ(rec.captions[id::kFile], "File:  ");
+}
+
+} // namespace
+} // namespace viewer_test
