@@ -6,18 +6,16 @@
 #include "canvas.h"
 #include "store.h"
 
-#include <kelvra/kelvra.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <vector>
-
+#include <kelvra/kelvra.h>
 #include <omp.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,7 +62,8 @@ bool build_torus(int64_t facets) {
                                           {{u, v}, {u + 1, v + 1}, {u, v + 1}}};
         for (int k = 0; k < 2; ++k) {
             const int64_t t = 2 * q + k + 1;
-            for (int c = 0; c < 3; ++c) at(corners[k][c][0], corners[k][c][1], s.points[3 * t - 2 + c]);
+            for (int c = 0; c < 3; ++c)
+                at(corners[k][c][0], corners[k][c][1], s.points[3 * t - 2 + c]);
             s.triangles[t].P1 = int32_t(3 * t - 2);
             s.triangles[t].P2 = int32_t(3 * t - 1);
             s.triangles[t].P3 = int32_t(3 * t);
@@ -114,12 +113,12 @@ double read_floor() {
             for (std::size_t i = 0; i < nt; ++i) sum += tris[i];
             sink = sink + sum;
         },
-        7);
+        21);
 }
 
 double clear_floor() {
     const canvas::Surface frame = canvas::select(store().image_dc);
-    return best_ms([&] { canvas::clear(frame, 0xD3D3D3); }, 7);
+    return best_ms([&] { canvas::clear(frame, 0xD3D3D3); }, 21);
 }
 
 struct Mode {
@@ -158,8 +157,8 @@ int main(int argc, char** argv) {
 
     const uint32_t target = kelvra_dc_create(kWidth, kHeight);
     const Mode modes[] = {
-        {"surfaces, colour", 3, 0},  {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
-        {"lines, picture", 2, 1},    {"points, colour", 1, 0},    {"points, picture", 1, 1},
+        {"surfaces, colour", 3, 0}, {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
+        {"lines, picture", 2, 1},   {"points, colour", 1, 0},    {"points, picture", 1, 1},
     };
     for (int64_t facets : sizes) {
         if (!build_torus(facets)) {

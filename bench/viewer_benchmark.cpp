@@ -10,11 +10,8 @@
 #include "qt/canvas_widget.h"
 #include "qt/main_window.h"
 
-#include <kelvra/kelvra.h>
-
 #include <QApplication>
 #include <QWindow>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <kelvra/kelvra.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,18 +32,6 @@ namespace fs = std::filesystem;
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-// The median of `runs` timings of `run`, in milliseconds.
-template <class F> double median_ms(F run, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        times.push_back(ms_since(start));
-    }
-    std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-    return times[runs / 2];
 }
 
 // A closed torus of about `facets` triangles as a binary STL file.
@@ -85,7 +71,8 @@ int main(int argc, char** argv) {
     char runtime[] = "/tmp/kelvra-bench-XXXXXX";
     if (!mkdtemp(runtime)) return 1;
     setenv("XDG_RUNTIME_DIR", runtime, 1);
-    setenv("QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+    setenv("QT_QPA_PLATFORM",
+           std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
     QApplication app(argc, argv);
 
     const fs::path root = runtime;
@@ -108,28 +95,35 @@ int main(int argc, char** argv) {
                 window.canvas()->width(), window.canvas()->height(),
                 qPrintable(QGuiApplication::platformName()));
 
-    const int runs = 41;
+    const int runs = 61;
     for (int i = 0; i < 5; ++i) viewer::render_now(v); // warm caches
-    // Interleaved, so that both see the same machine.
-    double render = 0, render_now = 0;
-    for (int round = 0; round < 3; ++round) {
-        render += median_ms([&] { stl_Render(&v.settings.rs); }, runs);
-        render_now += median_ms([&] { viewer::render_now(v); }, runs);
-    }
-    render /= 3;
-    render_now /= 3;
-    const double show = median_ms([&] { window.canvas()->repaint(); }, runs);
-    const double drag = median_ms(
-        [&] {
+    // One of each per round, so that all see the same machine; medians.
+    std::vector<double> render, render_now, show, drag;
+    auto timed = [](std::vector<double>& into, auto&& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        into.push_back(ms_since(start));
+    };
+    for (int i = 0; i < runs; ++i) {
+        timed(render, [&] { stl_Render(&v.settings.rs); });
+        timed(render_now, [&] { viewer::render_now(v); });
+        timed(show, [&] { window.canvas()->repaint(); });
+        timed(drag, [&] {
             viewer::left_press(v, true, {100, 100});
             viewer::pointer_move(v, {100, 99});
-        },
-        runs);
-    std::printf("stl_Render alone (floor)  %8.3f ms\n", render);
-    std::printf("RenderNow                 %8.3f ms   %.3fx the floor (target <= 1.3x)\n",
-                render_now, render_now / render);
-    std::printf("showing the frame alone   %8.3f ms\n", show);
-    std::printf("drag step (turn + render) %8.3f ms   %.3fx the floor\n", drag, drag / render);
+        });
+    }
+    auto median = [](std::vector<double> t) {
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        return t[t.size() / 2];
+    };
+    const double floor = median(render), now = median(render_now);
+    std::printf("stl_Render alone (floor)  %8.3f ms\n", floor);
+    std::printf("RenderNow                 %8.3f ms   %.3fx the floor (target <= 1.3x)\n", now,
+                now / floor);
+    std::printf("showing the frame alone   %8.3f ms\n", median(show));
+    std::printf("drag step (turn + render) %8.3f ms   %.3fx the floor\n", median(drag),
+                median(drag) / floor);
 
     std::error_code ignored;
     fs::remove_all(root, ignored);

@@ -76,14 +76,11 @@ void walk(const Surface& s, const Clip& c, int64_t a_maj, int64_t a_min, int64_t
             s.row(m)[major] = pixel;
         else
             s.row(major)[m] = pixel;
+        // Branch-free: short lines make the carry unpredictable.
         rem += step;
-        if (rem >= denom) {
-            rem -= denom;
-            ++minor;
-        } else if (rem < 0) {
-            rem += denom;
-            --minor;
-        }
+        const int64_t up = rem >= denom, down = rem < 0;
+        minor += up - down;
+        rem += (down - up) * denom;
     }
 }
 
@@ -91,8 +88,12 @@ void walk(const Surface& s, const Clip& c, int64_t a_maj, int64_t a_min, int64_t
 
 void draw_line(const Surface& s, const Clip& c, PointI a, PointI b, uint32_t pixel) {
     int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-    if (dx == 0 && dy == 0) {
-        if (a.x >= c.x0 && a.x < c.x1 && a.y >= c.y0 && a.y < c.y1) s.row(a.y)[a.x] = pixel;
+    auto inside = [&](PointI p) { return p.x >= c.x0 && p.x < c.x1 && p.y >= c.y0 && p.y < c.y1; };
+    // Lines of one or two pixels are just their ends; tiny triangles of
+    // dense models are mostly made of them.
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+        if (inside(a)) s.row(a.y)[a.x] = pixel;
+        if (inside(b)) s.row(b.y)[b.x] = pixel;
         return;
     }
     if (std::llabs(dx) >= std::llabs(dy)) {

@@ -37,13 +37,12 @@ struct EdgeWalk {
         x = a.x + k;
         e = k * dy - n;
     }
+    // Branch-free: on small triangles the carry is unpredictable.
     void step() {
-        x += q;
         e -= r;
-        if (e < 0) {
-            ++x;
-            e += dy;
-        }
+        const int64_t carry = e < 0;
+        x += q + carry;
+        e += carry * dy;
     }
 };
 
@@ -101,7 +100,7 @@ void fill_polygon(const Surface& s, const Clip& c, std::span<const PointI> point
     Edge edges[kMax];
     std::size_t edge_count = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        PointI a = points[i], b = points[(i + 1) % n];
+        PointI a = points[i], b = points[i + 1 == n ? 0 : i + 1];
         if (a.y == b.y) continue; // a horizontal edge crosses no sample row
         int32_t dir = 1;
         if (a.y > b.y) {
@@ -158,37 +157,56 @@ void fill_polygon(const Surface& s, const Clip& c, std::span<const PointI> point
 
 } // namespace raster
 
-void polygon(const Surface& s, std::span<const PointF> points, Colorref border,
-             std::optional<Colorref> fill) {
-    using namespace raster;
-    const std::size_t n = points.size();
-    if (n < 2 || n > 1024) return;
-    const Clip c = clip_of(s);
-    if (c.empty()) return;
+namespace {
 
-    PointI p[1024];
+// Rounds the points into `out`; false when a coordinate is unusable or the
+// points' bounding box, which holds everything drawn, misses the clip.
+bool round_points(std::span<const PointF> points, raster::PointI* out, const raster::Clip& c) {
     int32_t x_min = INT32_MAX, x_max = INT32_MIN, y_min = INT32_MAX, y_max = INT32_MIN;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!round_coord(points[i].x, p[i].x) || !round_coord(points[i].y, p[i].y)) return;
-        x_min = std::min(x_min, p[i].x);
-        x_max = std::max(x_max, p[i].x);
-        y_min = std::min(y_min, p[i].y);
-        y_max = std::max(y_max, p[i].y);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!raster::round_coord(points[i].x, out[i].x) ||
+            !raster::round_coord(points[i].y, out[i].y))
+            return false;
+        x_min = std::min(x_min, out[i].x);
+        x_max = std::max(x_max, out[i].x);
+        y_min = std::min(y_min, out[i].y);
+        y_max = std::max(y_max, out[i].y);
     }
-    // Nothing, fill or outline, leaves the points' bounding box.
-    if (x_max < c.x0 || x_min >= c.x1 || y_max < c.y0 || y_min >= c.y1) return;
+    return x_max >= c.x0 && x_min < c.x1 && y_max >= c.y0 && y_min < c.y1;
+}
 
+void draw_rounded(const Surface& s, const raster::Clip& c, const raster::PointI* p, std::size_t n,
+                  Colorref border, std::optional<Colorref> fill) {
     if (fill) {
         const uint32_t fill_pixel = pixel_of(*fill);
         if (n == 3)
-            fill_triangle(s, c, p, fill_pixel);
+            raster::fill_triangle(s, c, p, fill_pixel);
         else
-            fill_polygon(s, c, std::span<const PointI>(p, n), fill_pixel);
+            raster::fill_polygon(s, c, std::span<const raster::PointI>(p, n), fill_pixel);
     }
     const uint32_t border_pixel = pixel_of(border);
     // Two points make one line; drawing it back again would change nothing.
     const std::size_t lines = n == 2 ? 1 : n;
-    for (std::size_t i = 0; i < lines; ++i) draw_line(s, c, p[i], p[(i + 1) % n], border_pixel);
+    for (std::size_t i = 0; i < lines; ++i)
+        raster::draw_line(s, c, p[i], p[i + 1 == n ? 0 : i + 1], border_pixel);
+}
+
+} // namespace
+
+void polygon(const Surface& s, std::span<const PointF> points, Colorref border,
+             std::optional<Colorref> fill) {
+    const std::size_t n = points.size();
+    if (n < 2 || n > 1024) return;
+    const raster::Clip c = raster::clip_of(s);
+    if (c.empty()) return;
+    // Triangles, by far the most common, keep to a small stack frame.
+    if (n == 3) {
+        raster::PointI p[3];
+        if (round_points(points, p, c)) draw_rounded(s, c, p, 3, border, fill);
+    } else {
+        raster::PointI p[1024];
+        if (round_points(points, p, c)) draw_rounded(s, c, p, n, border, fill);
+    }
 }
 
 } // namespace canvas

@@ -91,7 +91,8 @@ TEST(Clip, NothingIsWrittenOutsideTheClip) {
     const struct {
         int x0, y0, x1, y1;
     } clips[] = {
-        {0, 0, kW, kH}, {7, 5, 31, 29}, {0, 10, kW, 11}, {19, 0, 20, kH}, {12, 12, 13, 13}};
+        {0, 0, kW, kH},   {7, 5, 31, 29},          {0, 10, kW, 11}, {19, 0, 20, kH},
+        {12, 12, 13, 13}, {-4, -4, kW + 4, kH + 4}}; // a careless clip is cut to the surface
     for (const auto& c : clips) {
         for (int round = 0; round < 10; ++round) {
             const auto draws = random_primitives(rng, kW, kH, 40);

@@ -64,6 +64,13 @@ TEST(Stretch, ShrinkingAveragesTheCoveredArea) {
     stretch(two.s, whole(two), row.s, whole(row));
     EXPECT_EQ(two.s.row(0)[0], 0x000020u); // (0 + 0.5 * 0x60) / 1.5
     EXPECT_EQ(two.s.row(0)[1], 0x0000A0u); // (0.5 * 0x60 + 0xC0) / 1.5
+    // Many rows into one: 40 grey rows of 0, 6, 12, ... into 2.
+    TestSurface column(2, 40), halves(1, 2);
+    for (int y = 0; y < 40; ++y)
+        column.s.row(y)[0] = column.s.row(y)[1] = 0x010101u * uint32_t(6 * y);
+    stretch(halves.s, whole(halves), column.s, whole(column));
+    EXPECT_EQ(halves.s.row(0)[0], 0x010101u * 57);  // 6 * 9.5
+    EXPECT_EQ(halves.s.row(1)[0], 0x010101u * 177); // 6 * 29.5
 }
 
 TEST(Stretch, EnlargingInterpolatesBetweenPixelCentres) {
@@ -132,11 +139,19 @@ TEST(Stretch, KeepsToTheClipAndGivesTheSamePixelsInBands) {
             stretch(band(banded.s, y0, y0 + 7), r, src.s, {1, 2, 35, 27});
         EXPECT_TRUE(whole_pass.same_pixels(banded));
         EXPECT_TRUE(whole_pass.guard_intact());
+        TestSurface clipped(64, 48);
+        clipped.s.clip_x0 = 9, clipped.s.clip_y0 = 4, clipped.s.clip_x1 = 52,
+        clipped.s.clip_y1 = 41;
+        stretch(clipped.s, r, src.s, {1, 2, 35, 27});
+        EXPECT_TRUE(clipped.guard_intact());
         for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
+            for (int x = 0; x < 64; ++x) {
                 if (x < r.x1 || x > r.x2 || y < r.y1 || y > r.y2) {
                     ASSERT_EQ(whole_pass.at(x, y), 0xFFFFFFu);
                 }
+                const bool in_clip = x >= 9 && x < 52 && y >= 4 && y < 41;
+                ASSERT_EQ(clipped.at(x, y), in_clip ? whole_pass.at(x, y) : 0xFFFFFFu);
+            }
     }
 }
 

@@ -107,7 +107,9 @@ void load_background(const char* path) {
     if (p->has_alpha) b.translucent = std::move(p);
 }
 
-void reset_background() { drop_picture(); }
+void reset_background() {
+    drop_picture();
+}
 
 BackgroundPlan plan_background(const RenderSettings& s, int32_t width, int32_t height) {
     BackgroundPlan plan;
@@ -145,8 +147,12 @@ BackgroundPlan plan_background(const RenderSettings& s, int32_t width, int32_t h
 
 void paint_background(const BackgroundPlan& plan, const canvas::Surface& band) {
     switch (plan.kind) {
-    case BackgroundPlan::Kind::Fill: canvas::clear(band, plan.color); break;
-    case BackgroundPlan::Kind::Copy: canvas::copy(band, plan.source); break;
+    case BackgroundPlan::Kind::Fill:
+        canvas::clear(band, plan.color);
+        break;
+    case BackgroundPlan::Kind::Copy:
+        canvas::copy(band, plan.source);
+        break;
     case BackgroundPlan::Kind::Unscaled:
         // Only what the picture leaves uncovered needs the colour first.
         if (plan.source.width < band.clip_x1 || plan.source.height < band.clip_y1)
@@ -158,4 +164,6 @@ void paint_background(const BackgroundPlan& plan, const canvas::Surface& band) {
 
 } // namespace engine
 
-extern "C" KELVRA_API void stl_LoadBGImage(char* path) { engine::load_background(path); }
+extern "C" KELVRA_API void stl_LoadBGImage(char* path) {
+    engine::load_background(path);
+}

@@ -4,11 +4,10 @@
 // reach, transparent pixels) the frame shows BGColor.
 #pragma once
 
-#include <kelvra/kelvra.h>
-
 #include "canvas.h"
 
 #include <cstdint>
+#include <kelvra/kelvra.h>
 
 namespace engine {
 
@@ -20,7 +19,7 @@ void load_background(const char* path);
 // band by band, from any thread.
 struct BackgroundPlan {
     enum class Kind { Fill, Copy, Unscaled } kind = Kind::Fill;
-    canvas::Colorref color = 0;  // Fill, and the remainder of Unscaled
+    canvas::Colorref color = 0; // Fill, and the remainder of Unscaled
     canvas::Surface source;     // Copy: frame-sized; Unscaled: the picture
 };
 

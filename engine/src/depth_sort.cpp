@@ -2,23 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
-
 #include <omp.h>
+#include <vector>
 
 namespace engine {
 
 namespace {
 
-constexpr int kDigitBits = 11;
+constexpr int kDigitBits = 8;
 constexpr uint32_t kBuckets = 1u << kDigitBits;
-constexpr int kPasses = 3; // 11 + 11 + 10 bits
+constexpr int kPasses = 4;
 // Below this a single thread is faster than waking the others.
 constexpr std::size_t kParallelFrom = 1 << 16;
 
 using Histogram = std::array<uint32_t, kBuckets>;
 
-uint32_t digit(uint32_t key, int pass) { return (key >> (pass * kDigitBits)) & (kBuckets - 1); }
+uint32_t digit(uint32_t key, int pass) {
+    return (key >> (pass * kDigitBits)) & (kBuckets - 1);
+}
 
 } // namespace
 
@@ -31,9 +32,7 @@ std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> sc
     KeyIndex* src = items.data();
     KeyIndex* dst = scratch.data();
 
-    auto chunk = [n, threads](int t) {
-        return std::pair{n * t / threads, n * (t + 1) / threads};
-    };
+    auto chunk = [n, threads](int t) { return std::pair{n * t / threads, n * (t + 1) / threads}; };
 
     // Every digit's histogram in one read. The totals hold for every pass; a
     // thread's own counts only while the items are still in their first order.
@@ -56,8 +55,10 @@ std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> sc
         for (uint32_t d = 0; d < kBuckets && !trivial; ++d) {
             std::size_t total = 0;
             for (int t = 0; t < threads; ++t) total += hist[t * kPasses + p][d];
-            if (total == n) trivial = true;
-            else if (total != 0) break;
+            if (total == n)
+                trivial = true;
+            else if (total != 0)
+                break;
         }
         if (trivial) continue;
         if (moved && threads > 1) {

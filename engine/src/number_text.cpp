@@ -1,7 +1,9 @@
 #include "number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -10,12 +12,13 @@ namespace {
 
 constexpr int kMaxDigits = 18;
 
-// Powers of ten that float32 holds exactly.
-constexpr float kExactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// Powers of ten that double holds exactly.
+constexpr double kDoublePowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+inline unsigned digit(char c) {
+    return static_cast<unsigned>(c) - '0';
 }
 
 int digit_count(uint64_t w) {
@@ -24,20 +27,12 @@ int digit_count(uint64_t w) {
     return n;
 }
 
-// w * 10^e rounded once to float32, for w >= 1.
-float scale(uint64_t w, int64_t e) {
-    // Both operands exact and one IEEE operation: correctly rounded.
-    if (w <= (uint64_t{1} << 24) && e >= -10 && e <= 10)
-        return e < 0 ? static_cast<float>(w) / kExactPowers[-e]
-                     : static_cast<float>(w) * kExactPowers[e];
-
+// Through a correct decimal-to-float32 conversion of the digits.
+float scale_exactly(uint64_t w, int64_t e) {
     // The value lies in [10^(magnitude-1), 10^magnitude).
     const int64_t magnitude = digit_count(w) + e;
     if (magnitude > 39) return std::numeric_limits<float>::infinity();
     if (magnitude < -46) return 0.0f;
-
-    // Everything else goes through a correct decimal-to-float32 conversion;
-    // going through double would round twice.
     char text[48];
     char* end = std::to_chars(text, text + 24, w).ptr;
     *end++ = 'e';
@@ -48,55 +43,142 @@ float scale(uint64_t w, int64_t e) {
     return value;
 }
 
+// 10^-k rounded to double.
+constexpr double kDoubleInversePowers[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// w * 10^e rounded once to float32, for w >= 1.
+inline float scale(uint64_t w, int64_t e) {
+    // In double the product is within two units of its last place (one
+    // rounding of 10^-k, one of the product; exact for e >= 0). Rounding it
+    // to float gives the correctly rounded result unless a float midpoint
+    // lies that close: the 29 bits float drops then sit near 1000...0.
+    if (w <= (uint64_t{1} << 53) && e >= -22 && e <= 22) {
+        const double d =
+            static_cast<double>(w) * (e < 0 ? kDoubleInversePowers[-e] : kDoublePowers[e]);
+        const uint64_t dropped = std::bit_cast<uint64_t>(d) & 0x1FFFFFFF;
+        if (dropped - (0x10000000 - 4) > 8 && d >= 0x1p-126 &&
+            d <= std::numeric_limits<float>::max())
+            return static_cast<float>(d);
+    }
+    return scale_exactly(w, e);
+}
+
+uint64_t load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// How many of the 8 bytes at p, from the first on, are digits.
+inline int leading_digits(uint64_t v) {
+    // A digit byte becomes 0x33; a carry out of a non-digit byte can only
+    // disturb the bytes after it.
+    const uint64_t x =
+        (v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4);
+    const uint64_t differ = x ^ 0x3333333333333333;
+    return differ == 0 ? 8 : __builtin_ctzll(differ) / 8;
+}
+
+// The value of the first n (1..8) digits of v.
+inline uint64_t digits_value(uint64_t v, int n) {
+    v <<= 8 * (8 - n); // zero bytes in front read as leading zeros
+    v = (v & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+    v = (v & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+    return (v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32;
+}
+
+constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Adds the run of digits at p to w (at most 18 kept), eight at a time while
+// eight bytes can be read; returns how many were kept. Digits beyond the
+// 18th are passed over and counted in *dropped.
+inline int take_digits(const char*& p, const char* end, const char* readable_end, uint64_t& w,
+                       int kept, int64_t* dropped) {
+    const int before = kept;
+    while (readable_end - p >= 8) {
+        int n = leading_digits(load8(p));
+        if (n > end - p) n = static_cast<int>(end - p);
+        if (n == 0 || kept + n > kMaxDigits) break;
+        w = w * kPowers[n] + digits_value(load8(p), n);
+        kept += n, p += n;
+        if (n < 8) return kept - before;
+    }
+    for (; p < end && digit(*p) <= 9; ++p) {
+        if (kept < kMaxDigits)
+            w = w * 10 + digit(*p), ++kept;
+        else
+            ++*dropped;
+    }
+    return kept - before;
+}
+
+// Sign, digits, point and exponent from p on; *stop is where reading ended.
+inline float read_number(const char* p, const char* end, const char* readable_end,
+                         const char** stop) {
+    // Signs without branches: they are as likely one way as the other.
+    const char first = p < end ? *p : '\0';
+    const bool negative = first == '-';
+    p += negative | (first == '+');
+
+    // The significant digits as an integer w, the value being w * 10^e.
+    uint64_t w = 0;
+    int64_t e = 0;
+    const char* const digits = p;
+    while (p < end && *p == '0') ++p;
+    int64_t dropped = 0; // a dropped digit still counts for the magnitude
+    int kept = take_digits(p, end, readable_end, w, 0, &dropped);
+    e += dropped;
+    bool any_digit = p != digits;
+    if (p < end && *p == '.') {
+        const char* const fraction = ++p;
+        if (kept == 0) {
+            while (p < end && *p == '0') ++p;
+            e -= p - fraction;
+        }
+        int64_t ignored = 0;
+        e -= take_digits(p, end, readable_end, w, kept, &ignored);
+        any_digit = any_digit || p != fraction;
+    }
+    if (!any_digit) {
+        *stop = p;
+        return 0.0f;
+    }
+
+    if (p < end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+        const char* q = p + 1;
+        const char sign = q < end ? *q : '\0';
+        const bool exponent_negative = sign == '-';
+        q += exponent_negative | (sign == '+');
+        if (q < end && digit(*q) <= 9) {
+            int64_t exponent = 0;
+            for (; q < end && digit(*q) <= 9; ++q)
+                if (exponent < 1'000'000) exponent = exponent * 10 + digit(*q);
+            e += exponent_negative ? -exponent : exponent;
+            p = q;
+        }
+    }
+
+    *stop = p;
+    const float magnitude = w == 0 ? 0.0f : scale(w, e);
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | uint32_t{negative} << 31);
+}
+
 } // namespace
 
 float number_from_text(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    return read_number(p, end, end, &p);
+}
 
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-
-    // The significant digits as an integer w, the value being w * 10^e.
-    uint64_t w = 0;
-    int kept = 0;
-    int64_t e = 0;
-    bool any_digit = false;
-    bool after_point = false;
-    for (; p < end; ++p) {
-        if (is_digit(*p)) {
-            any_digit = true;
-            const int d = *p - '0';
-            if (kept == 0 && d == 0) {
-                if (after_point) --e;
-            } else if (kept < kMaxDigits) {
-                w = w * 10 + d;
-                ++kept;
-                if (after_point) --e;
-            } else if (!after_point) {
-                ++e; // a dropped digit still counts for the magnitude
-            }
-        } else if (*p == '.' && !after_point) {
-            after_point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any_digit) return 0.0f;
-
-    if (p < end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
-        const char* q = p + 1;
-        bool exponent_negative = false;
-        if (q < end && (*q == '+' || *q == '-')) exponent_negative = *q++ == '-';
-        int64_t exponent = 0;
-        for (; q < end && is_digit(*q); ++q)
-            if (exponent < 1'000'000) exponent = exponent * 10 + (*q - '0');
-        e += exponent_negative ? -exponent : exponent;
-    }
-
-    const float magnitude = w == 0 ? 0.0f : scale(w, e);
-    return negative ? -magnitude : magnitude;
+float number_from_field(const char*& p, const char* end, const char* readable_end) {
+    // No spaces in a field: of the leading characters skipped, only these.
+    const char* q = p;
+    while (q < end && (*q == '\t' || *q == '\r' || *q == '\n')) ++q;
+    return read_number(q, end, readable_end, &p);
 }
 
 } // namespace engine

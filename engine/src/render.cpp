@@ -9,9 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <vector>
-
 #include <omp.h>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +21,8 @@ constexpr std::size_t kParallelFrom = 1 << 14;
 // Rows a band holds. Small enough that every core gets several bands to
 // balance uneven models, large enough that few primitives straddle two.
 constexpr int32_t kBandRows = 16;
+// How far ahead scattered records are fetched.
+constexpr std::size_t kAhead = 16;
 
 // A buffer kept from frame to frame, grown only when a larger model needs it,
 // never initialised.
@@ -51,7 +52,9 @@ template <class Body> void for_chunks(std::size_t n, int chunks, Body body) {
     }
 }
 
-int chunks_for(std::size_t n) { return n < kParallelFrom ? 1 : omp_get_max_threads(); }
+int chunks_for(std::size_t n) {
+    return n < kParallelFrom ? 1 : omp_get_max_threads();
+}
 
 // What the model part of a frame draws, in painter's order.
 struct TriangleDraw {
@@ -165,7 +168,8 @@ bool ascending(const KeyIndex* keys, std::size_t n) {
     const int chunks = chunks_for(n);
     std::vector<char> ok(static_cast<std::size_t>(chunks), 1);
     for_chunks(n, chunks, [&](std::size_t begin, std::size_t end, int c) {
-        const std::size_t from = begin == 0 ? 1 : begin; // each chunk also checks the seam before it
+        const std::size_t from =
+            begin == 0 ? 1 : begin; // each chunk also checks the seam before it
         for (std::size_t i = from; i < end; ++i) {
             if (keys[i - 1].key > keys[i].key) {
                 ok[static_cast<std::size_t>(c)] = 0;
@@ -220,6 +224,13 @@ ModelDraws prepare_triangles(Store& st, const RenderSettings& s) {
     TriangleDraw* draws = sc.triangle_draws.get(count);
     for_chunks(count, chunks_for(count), [&](std::size_t begin, std::size_t end, int) {
         for (std::size_t i = begin; i < end; ++i) {
+            // After the last sort the corners lie anywhere in the points: fetch ahead.
+            if (i + kAhead < end) {
+                const TriangleRecord& next = tris[i + 1 + kAhead];
+                __builtin_prefetch(&corner(points, n, next.P1));
+                __builtin_prefetch(&corner(points, n, next.P2));
+                __builtin_prefetch(&corner(points, n, next.P3));
+            }
             TriangleRecord& t = tris[i + 1];
             const PointRecord& p1 = corner(points, n, t.P1);
             const PointRecord& p2 = corner(points, n, t.P2);
@@ -258,7 +269,12 @@ ModelDraws prepare_triangles(Store& st, const RenderSettings& s) {
     {
         const int step = omp_get_num_threads();
         for (int c = omp_get_thread_num(); c < chunks; c += step) {
-            for (std::size_t i = count * c / chunks; i < count * (c + 1) / chunks; ++i) {
+            const std::size_t end = count * (c + 1) / chunks;
+            for (std::size_t i = count * c / chunks; i < end; ++i) {
+                if (i + kAhead < end) {
+                    __builtin_prefetch(tris + order[i + kAhead].index);
+                    __builtin_prefetch(draws + order[i + kAhead].index - 1);
+                }
                 const uint32_t from = order[i].index;
                 sorted[i] = tris[from];
                 sorted_draws[i] = draws[from - 1];
@@ -300,6 +316,7 @@ ModelDraws prepare_points(Store& st, const RenderSettings& s) {
     PointDraw* draws = sc.point_draws.get(count);
     for_chunks(count, chunks_for(count), [&](std::size_t begin, std::size_t end, int) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (order && i + kAhead < end) __builtin_prefetch(points + order[i + kAhead].index);
             PointRecord r = points[order ? order[i].index : i + 1];
             r.ScreenX = r.X;
             r.ScreenY = r.Y;
@@ -319,12 +336,15 @@ ModelDraws prepare_points(Store& st, const RenderSettings& s) {
 
 ModelDraws prepare_model(Store& st, const RenderSettings& s) {
     switch (s.Details) {
-    case KELVRA_DETAILS_POINTS: return prepare_points(st, s);
+    case KELVRA_DETAILS_POINTS:
+        return prepare_points(st, s);
     case KELVRA_DETAILS_LINES:
     case KELVRA_DETAILS_SURFACES:
         if (st.triangle_count >= 1) return prepare_triangles(st, s);
         [[fallthrough]];
-    default: project_points(st.points.data(), st.point_count); return {};
+    default:
+        project_points(st.points.data(), st.point_count);
+        return {};
     }
 }
 
@@ -333,8 +353,10 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
     const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
     const Bands bands(frame.height);
     Bins& bins = scratch().bins;
-    if (model.triangles) bins.fill(model.triangles, model.count, bands);
-    else if (model.points) bins.fill(model.points, model.count, bands);
+    if (model.triangles)
+        bins.fill(model.triangles, model.count, bands);
+    else if (model.points)
+        bins.fill(model.points, model.count, bands);
 
     const bool has_model = model.triangles || model.points;
     const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
@@ -343,11 +365,20 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
 
 #pragma omp parallel for schedule(dynamic, 1)
     for (int32_t b = 0; b < bands.count; ++b) {
-        const canvas::Surface band = canvas::band(frame, b * bands.rows,
-                                                  std::min(frame.height, (b + 1) * bands.rows));
+        const canvas::Surface band =
+            canvas::band(frame, b * bands.rows, std::min(frame.height, (b + 1) * bands.rows));
         paint_background(plan, band);
         if (!has_model) continue;
-        for (std::size_t k = bins.start[b]; k < bins.start[b + 1]; ++k) {
+        const std::size_t end = bins.start[b + 1];
+        for (std::size_t k = bins.start[b]; k < end; ++k) {
+            // A band's primitives lie scattered over the draw list: fetch ahead.
+            if (k + kAhead < end) {
+                const uint32_t ahead = bins.index[k + kAhead];
+                if (model.points)
+                    __builtin_prefetch(model.points + ahead);
+                else
+                    __builtin_prefetch(model.triangles + ahead);
+            }
             const uint32_t i = bins.index[k];
             if (model.points) {
                 const PointDraw& d = model.points[i];
@@ -395,4 +426,6 @@ void render(const RenderSettings& given) {
 
 } // namespace engine
 
-extern "C" KELVRA_API void stl_Render(RenderSettings* settings) { engine::render(*settings); }
+extern "C" KELVRA_API void stl_Render(RenderSettings* settings) {
+    engine::render(*settings);
+}

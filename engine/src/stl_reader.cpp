@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <kelvra/kelvra.h>
@@ -23,6 +25,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+static double tnow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+               .count() *
+           1e3;
+}
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -366,15 +373,16 @@ PieceSummary summarise_piece(const Text& text, std::size_t begin, std::size_t st
 }
 
 // x, y, z from a vertex line: the second to fourth fields between spaces.
-void parse_vertex(const char* p, const char* end, PointRecord& point) {
+// Bytes up to `readable_end` (the end of the file) may be looked at.
+inline void parse_vertex(const char* p, const char* end, const char* readable_end,
+                         PointRecord& point) {
     while (p < end && *p == ' ') ++p;
     while (p < end && *p != ' ') ++p; // the keyword, not checked
     float value[3];
     for (float& v : value) {
         while (p < end && *p == ' ') ++p;
-        const char* field = p;
-        while (p < end && *p != ' ') ++p;
-        v = number_from_text({field, static_cast<std::size_t>(p - field)});
+        v = number_from_field(p, end, readable_end);
+        while (p < end && *p != ' ') ++p; // what the number left of its field
     }
     point.X = value[0], point.Y = value[1], point.Z = value[2];
 }
@@ -387,7 +395,7 @@ void parse_piece(const Text& text, std::size_t begin, std::size_t stop, int stat
         if (state >= 2 && state <= 4) {
             t = text.line_end(q, text.size);
             const auto index = static_cast<int32_t>(3 * facet + 1 + (state - 2));
-            parse_vertex(text.data + q, text.data + t, points[index]);
+            parse_vertex(text.data + q, text.data + t, text.data + text.size, points[index]);
             TriangleRecord& triangle = triangles[facet + 1];
             (state == 2 ? triangle.P1 : state == 3 ? triangle.P2 : triangle.P3) = index;
             ++state;
@@ -436,8 +444,10 @@ class Mapping {
 
 std::size_t piece_bytes(std::size_t size) {
     if (chunk_bytes_override != 0) return chunk_bytes_override;
-    const std::size_t per_thread = size / (static_cast<std::size_t>(omp_get_max_threads()) * 8);
-    return std::clamp<std::size_t>(per_thread, 256 * 1024, 8 * 1024 * 1024);
+    // Many pieces a thread, so that the last ones even out; small enough that
+    // the second look at a piece finds it in the cache.
+    const std::size_t per_thread = size / (static_cast<std::size_t>(omp_get_max_threads()) * 32);
+    return std::clamp<std::size_t>(per_thread, 64 * 1024, 1024 * 1024);
 }
 
 // A file that begins with "solid" but holds no facet text and has exactly the
@@ -456,6 +466,7 @@ void read_ascii(std::string_view path) {
     if (!mapping.map(file))
         return fail(file, kAsciiPrefix, errno == ENOMEM ? kOutOfMemory : kDeviceError, path);
     const Text text = mapping.text();
+    double T0 = tnow();
 
     const std::size_t piece = piece_bytes(text.size);
     const int64_t pieces = std::max<int64_t>(1, (text.size + piece - 1) / piece);
@@ -464,6 +475,7 @@ void read_ascii(std::string_view path) {
     for (int64_t k = 0; k < pieces; ++k)
         summaries[k] = summarise_piece(text, k * piece, std::min(text.size, (k + 1) * piece));
 
+    double T1 = tnow();
     int64_t n = 0;
     for (const PieceSummary& s : summaries) n += s.endfacets;
     if (is_binary_after_all(text, n)) {
@@ -476,6 +488,7 @@ void read_ascii(std::string_view path) {
         return fail(file, kAsciiPrefix, kOutOfMemory, path);
     }
 
+    double T2 = tnow();
     // Each piece's place in the pattern, from the top of the file down.
     std::vector<int> start_state(pieces);
     std::vector<int64_t> start_facet(pieces);
@@ -495,10 +508,15 @@ void read_ascii(std::string_view path) {
             parse_piece(text, k * piece, std::min(text.size, (k + 1) * piece), start_state[k],
                         start_facet[k], n, s.points.data(), s.triangles.data());
 
+    double T3 = tnow();
     mapping.unmap();
     file.close();
+    double T4 = tnow();
     if (lines == 0 || facets < n) return report(kAsciiPrefix, kInputPastEnd, path);
     finish_model();
+    double T5 = tnow();
+    fprintf(stderr, "scan %.1f resize %.1f parse %.1f unmap %.1f finish %.1f\n", T1 - T0, T2 - T1,
+            T3 - T2, T4 - T3, T5 - T4);
 }
 
 } // namespace

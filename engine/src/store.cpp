@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,11 @@ template <class T> bool ZeroedArray<T>::allocate(std::size_t count) {
     if (block == nullptr) return false;
     data_ = static_cast<T*>(block);
     size_ = count;
+    // Large arrays in 2 MB pages: one fault, not 512, zeroes each of them.
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + count * sizeof(T)) & ~(kHuge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     return true;
 }
 

@@ -2,10 +2,9 @@
 // plain stable sort, on inputs large enough to run on every core.
 #include "depth_sort.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <vector>
@@ -15,8 +14,8 @@ namespace {
 
 TEST(SortableKey, FollowsTheFloatOrder) {
     const float inf = std::numeric_limits<float>::infinity();
-    const float ascending[] = {-inf, -1e30f, -2.5f, -1.0f, -1e-40f, -0.0f, 0.0f,
-                               1e-40f, 1.0f,   2.5f,  1e30f, inf};
+    const float ascending[] = {-inf, -1e30f, -2.5f, -1.0f, -1e-40f, -0.0f,
+                               0.0f, 1e-40f, 1.0f,  2.5f,  1e30f,   inf};
     for (std::size_t i = 1; i < std::size(ascending); ++i)
         EXPECT_LT(sortable_key(ascending[i - 1]), sortable_key(ascending[i])) << ascending[i];
 }
@@ -47,7 +46,9 @@ TEST(RadixSort, MatchesAStableSort) {
         std::size_t n;
         float range; // 0: few distinct keys, many ties
     } cases[] = {
-        {"empty", 0, 1}, {"one", 1, 1}, {"small", 1000, 1e3f},
+        {"empty", 0, 1},
+        {"one", 1, 1},
+        {"small", 1000, 1e3f},
         {"large, wide range", 300'000, 1e6f},   // many threads, every pass moves
         {"large, narrow range", 300'000, 0.5f}, // top digit shared: that pass skipped
         {"large, ties", 300'000, 0},

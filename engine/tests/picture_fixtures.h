@@ -2,17 +2,16 @@
 // GIF) or byte by byte (BMP).
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <string>
-#include <vector>
-
-#include <csetjmp>
-#include <cstdio>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -43,7 +42,8 @@ inline Image opaque(Image im) {
 
 inline void save(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes png_of(const Image& im, bool alpha = true) {
@@ -55,7 +55,8 @@ inline Bytes png_of(const Image& im, bool alpha = true) {
     std::vector<uint8_t> rgb;
     const void* src = im.pixels.data();
     if (!alpha) {
-        for (uint32_t p : im.pixels) rgb.insert(rgb.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
+        for (uint32_t p : im.pixels)
+            rgb.insert(rgb.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)});
         src = rgb.data();
     }
     png_alloc_size_t size = 0;
@@ -89,8 +90,11 @@ inline Bytes jpeg_of(const Image& im, bool grayscale) {
     for (uint32_t y = 0; y < im.height; ++y) {
         for (uint32_t x = 0; x < im.width; ++x) {
             const uint32_t p = im.pixels[y * im.width + x];
-            if (grayscale) row[x] = JSAMPLE(p);
-            else row[x * 3] = JSAMPLE(p >> 16), row[x * 3 + 1] = JSAMPLE(p >> 8), row[x * 3 + 2] = JSAMPLE(p);
+            if (grayscale)
+                row[x] = JSAMPLE(p);
+            else
+                row[x * 3] = JSAMPLE(p >> 16), row[x * 3 + 1] = JSAMPLE(p >> 8),
+                        row[x * 3 + 2] = JSAMPLE(p);
         }
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
@@ -156,7 +160,8 @@ inline Bytes gif_of(int width, int height, const std::vector<uint32_t>& palette_
             for (int y = 0; y < f.height; ++y) order.push_back(y);
         }
         for (int y : order)
-            EGifPutLine(gif, const_cast<GifPixelType*>(&f.indices[std::size_t(y * f.width)]), f.width);
+            EGifPutLine(gif, const_cast<GifPixelType*>(&f.indices[std::size_t(y * f.width)]),
+                        f.width);
     }
     EGifCloseFile(gif, &err);
     GifFreeMapObject(map);
@@ -165,8 +170,12 @@ inline Bytes gif_of(int width, int height, const std::vector<uint32_t>& palette_
 
 // ---- BMP, byte by byte ----
 
-inline void put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
-inline void put32(Bytes& b, uint32_t v) { put16(b, v & 0xFFFF), put16(b, v >> 16); }
+inline void put16(Bytes& b, uint32_t v) {
+    b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+}
+inline void put32(Bytes& b, uint32_t v) {
+    put16(b, v & 0xFFFF), put16(b, v >> 16);
+}
 
 struct BmpLayout {
     uint32_t header_size = 40; // 12, 40, 108 or 124
@@ -185,7 +194,8 @@ inline Bytes bmp_of(const Image& im, const BmpLayout& l, const std::vector<uint8
     const uint32_t stride = (im.width * l.bits + 31) / 32 * 4;
     const bool masks_after = l.header_size == 40 && l.compression == 3;
     const uint32_t entry = l.header_size == 12 ? 3 : 4;
-    const uint32_t data_at = 14 + l.header_size + (masks_after ? 12 : 0) + entry * uint32_t(palette.size());
+    const uint32_t data_at =
+        14 + l.header_size + (masks_after ? 12 : 0) + entry * uint32_t(palette.size());
     h.insert(h.end(), {'B', 'M'});
     put32(h, data_at + stride * im.height);
     put32(h, 0);
@@ -221,7 +231,8 @@ inline Bytes bmp_of(const Image& im, const BmpLayout& l, const std::vector<uint8
                 const uint32_t bit = x * l.bits;
                 row[bit / 8] |= uint8_t(indices[y * im.width + x] << (8 - l.bits - bit % 8));
             } else if (l.bits == 24) {
-                row[x * 3] = uint8_t(p), row[x * 3 + 1] = uint8_t(p >> 8), row[x * 3 + 2] = uint8_t(p >> 16);
+                row[x * 3] = uint8_t(p), row[x * 3 + 1] = uint8_t(p >> 8),
+                        row[x * 3 + 2] = uint8_t(p >> 16);
             } else {
                 uint32_t v = 0;
                 const uint32_t rgb555[4] = {0x7C00, 0x03E0, 0x001F, 0};
@@ -238,7 +249,8 @@ inline Bytes bmp_of(const Image& im, const BmpLayout& l, const std::vector<uint8
                 } else if (l.bits == 32) {
                     v = (p & 0xFFFFFF) | 0x5A000000u; // the spare byte holds junk
                 }
-                for (uint32_t k = 0; k < l.bits / 8; ++k) row[x * (l.bits / 8) + k] = uint8_t(v >> (8 * k));
+                for (uint32_t k = 0; k < l.bits / 8; ++k)
+                    row[x * (l.bits / 8) + k] = uint8_t(v >> (8 * k));
             }
         }
         h.insert(h.end(), row.begin(), row.end());

@@ -1,17 +1,15 @@
 // stl_Render through the library as a client sees it: pixels of small
 // frames, the notifications, the background, and banded drawing against a
 // plain serial painter.
-#include <kelvra/kelvra.h>
-
 #include "canvas.h"
 #include "picture_fixtures.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <kelvra/kelvra.h>
 #include <random>
 #include <set>
 #include <string>
@@ -66,7 +64,9 @@ void load_model(const std::vector<Facet>& facets) {
     SysFreeString(text);
 }
 
-void resize(int32_t w, int32_t h) { stl_ResizeImage(&w, &h); }
+void resize(int32_t w, int32_t h) {
+    stl_ResizeImage(&w, &h);
+}
 
 // A frame given in frame pixels: model x, y are measured from the centre.
 Facet facet_at(float cx, float cy, std::initializer_list<std::array<float, 3>> corners) {
@@ -129,13 +129,15 @@ struct Client {
     void fill(uint32_t pixel) {
         const kelvra_surface k = surface();
         for (int32_t y = 0; y < k.height; ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) + y * k.stride),
-                        k.width, pixel);
+            std::fill_n(
+                reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) + y * k.stride),
+                k.width, pixel);
     }
     // The COLORREF shown at (x, y) of the target.
     int32_t at(int32_t x, int32_t y) const {
         const kelvra_surface k = surface();
-        const uint32_t px = reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) + y * k.stride)[x];
+        const uint32_t px =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) + y * k.stride)[x];
         return static_cast<int32_t>(canvas::colorref_of(px));
     }
     std::set<int32_t> colours() const {
@@ -175,8 +177,10 @@ TEST(RenderSurfaces, CulledCubeShowsExactlyItsFrontFacesInGradientColours) {
             front.insert(tr.Color);
             // Its centre pixel lies well inside it and shows its own colour.
             float x = 0, y = 0;
-            for (int32_t p : {tr.P1, tr.P2, tr.P3}) x += v.points[p].ScreenX, y += v.points[p].ScreenY;
-            EXPECT_EQ(c.at(int(std::lround(60 + x / 3)), int(std::lround(50 + y / 3))), tr.Color) << t;
+            for (int32_t p : {tr.P1, tr.P2, tr.P3})
+                x += v.points[p].ScreenX, y += v.points[p].ScreenY;
+            EXPECT_EQ(c.at(int(std::lround(60 + x / 3)), int(std::lround(50 + y / 3))), tr.Color)
+                << t;
         } else {
             back.insert(tr.Color);
         }
@@ -217,8 +221,8 @@ TEST(RenderSurfaces, WithoutCullingTheDepthOrderDecidesWhatLiesOnTop) {
         c.render();
         // Where both lie, the near one wins only when sorted (the far one is drawn last otherwise).
         EXPECT_EQ(c.at(30, 25), sort ? 0x0000FF : 0x00FF00);
-        EXPECT_EQ(c.at(12, 12), 0x0000FF);  // the near one alone
-        EXPECT_EQ(c.at(60, 18), 0x00FF00);  // the far one alone
+        EXPECT_EQ(c.at(12, 12), 0x0000FF); // the near one alone
+        EXPECT_EQ(c.at(60, 18), 0x00FF00); // the far one alone
         if (sort) {
             // The sort reordered the records in place, smallest depth first.
             v = data();
@@ -269,8 +273,17 @@ TEST(RenderLines, OutlinesEveryTriangleWithoutFill) {
     c.s.LineColor = 0x00AA00;
     c.render();
     // Corners, the middle of each leg and of the diagonal are on the outline.
-    for (auto [x, y] : {std::pair{20, 10}, {60, 10}, {20, 50}, {40, 10}, {20, 30}, {40, 30},
-                        {90, 50}, {70, 50}, {90, 20}, {80, 50}, {90, 35}})
+    for (auto [x, y] : {std::pair{20, 10},
+                        {60, 10},
+                        {20, 50},
+                        {40, 10},
+                        {20, 30},
+                        {40, 30},
+                        {90, 50},
+                        {70, 50},
+                        {90, 20},
+                        {80, 50},
+                        {90, 35}})
         EXPECT_EQ(c.at(x, y), 0x00AA00) << x << ", " << y;
     EXPECT_EQ(c.at(30, 20), kBG) << "no fill";
     EXPECT_EQ(c.at(86, 45), kBG) << "no fill, and culling has no say in lines mode";
@@ -413,35 +426,37 @@ class FreshProcess : public ::testing::Test {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-void no_model_frame() {
+bool no_model_frame() {
     Client c(40, 30);
     Log log{{}, {}, &c};
     c.s.TargetWindow = kelvra_window_register(record, &log);
     resize(40, 30);
     c.render();
-    std::exit(stl_GetPointCount() == -1 && log.messages.empty() && c.all(kUntouched) ? 0 : 1);
+    kelvra_window_unregister(c.s.TargetWindow);
+    return stl_GetPointCount() == -1 && log.messages.empty() && c.all(kUntouched);
 }
 
-void frame_before_any_resize() {
+bool frame_before_any_resize() {
     stl_CreateCube();
     Client c(40, 30);
     Log log{{}, {}, &c};
     c.s.TargetWindow = kelvra_window_register(record, &log);
     c.s.MoveDistance = 7;
     c.render();
+    kelvra_window_unregister(c.s.TargetWindow);
     // The engine's copy is the one just passed: moves go by its distance.
     const float y = data().points[1].Y;
     stl_MoveUp();
     const bool moved = data().points[1].Y == y - 7;
-    std::exit(moved && log.messages.empty() && c.all(kUntouched) ? 0 : 1);
+    return moved && log.messages.empty() && c.all(kUntouched);
 }
 
 TEST_F(FreshProcess, NoModelSendsNothingAndCopiesNothing) {
-    EXPECT_EXIT(no_model_frame(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(no_model_frame() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FreshProcess, BeforeTheFirstResizeOnlyTheRecordIsCopied) {
-    EXPECT_EXIT(frame_before_any_resize(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(frame_before_any_resize() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Background ----
@@ -480,9 +495,9 @@ TEST_F(RenderBackground, ColourWhenThePictureIsOff) {
 TEST_F(RenderBackground, StretchedOverTheWholeFrame) {
     load("p.png", fixtures::png_of(halves(4, 2, 0xFFFF0000, 0xFF0000FF)));
     c.render();
-    EXPECT_EQ(c.at(0, 0), 0x0000FF);   // red at the left edge
+    EXPECT_EQ(c.at(0, 0), 0x0000FF); // red at the left edge
     EXPECT_EQ(c.at(0, 59), 0x0000FF);
-    EXPECT_EQ(c.at(79, 0), 0xFF0000);  // blue at the right edge
+    EXPECT_EQ(c.at(79, 0), 0xFF0000); // blue at the right edge
     EXPECT_EQ(c.at(79, 59), 0xFF0000);
     // A one-colour picture stays that colour wherever it is stretched to.
     load("q.bmp", fixtures::bmp_of(halves(3, 5, 0xFF00FF00, 0xFF00FF00), {40, 24}));
@@ -590,7 +605,8 @@ std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h
             if (s.ShowMarkers && p.Marker == -1) r += 4, colour = 0x0000FF;
             if (s.ShowMarkers && p.Marker == 1) r += 12, colour = 0x00FF00;
             const float x = cx + p.X, y = cy + p.Y;
-            canvas::ellipse(f, float(x - r), float(y - r), float(x + r), float(y + r), colour, colour);
+            canvas::ellipse(f, float(x - r), float(y - r), float(x + r), float(y + r), colour,
+                            colour);
         }
     } else {
         for (int32_t t = 1; t <= v.m; ++t) {
@@ -612,7 +628,7 @@ std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h
 }
 
 TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
-    constexpr int32_t w = 203, h = 157; // odd: half-pixel centre, a short last band
+    constexpr int32_t w = 203, h = 157;         // odd: half-pixel centre, a short last band
     load_model(random_facets(20000, w, h, 11)); // enough that every step runs in parallel
     resize(w, h);
     Client c(w, h);
@@ -620,9 +636,12 @@ TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
         const char* name;
         int details, sort, cull, gradient, lines, markers;
     } modes[] = {
-        {"points sorted with markers", 1, 1, 0, 1, 0, 1}, {"points in order", 1, 0, 0, 0, 0, 0},
-        {"lines sorted", 2, 1, 1, 1, 0, 0},              {"lines in order", 2, 0, 0, 0, 0, 0},
-        {"surfaces culled", 3, 1, 1, 1, 1, 0},           {"surfaces uncull", 3, 1, 0, 1, 0, 0},
+        {"points sorted with markers", 1, 1, 0, 1, 0, 1},
+        {"points in order", 1, 0, 0, 0, 0, 0},
+        {"lines sorted", 2, 1, 1, 1, 0, 0},
+        {"lines in order", 2, 0, 0, 0, 0, 0},
+        {"surfaces culled", 3, 1, 1, 1, 1, 0},
+        {"surfaces uncull", 3, 1, 0, 1, 0, 0},
         {"surfaces in order", 3, 0, 1, 0, 1, 0},
     };
     float turn = 0.3f;
@@ -643,7 +662,8 @@ TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
         std::size_t differ = 0;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                differ += (reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(got.pixels) + y * got.stride)[x] &
+                differ += (reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(got.pixels) +
+                                                       y * got.stride)[x] &
                            0xFFFFFF) != want[std::size_t(y) * w + x];
         EXPECT_EQ(differ, 0u);
         EXPECT_FALSE(c.all(kBG)) << "the frame shows the model";

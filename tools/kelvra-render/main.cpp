@@ -3,12 +3,11 @@
 #include "options.h"
 #include "png_writer.h"
 
+#include <core/settings.h>
+#include <cstdio>
 #include <kelvra/kelvra.h>
 #include <platform/files.h>
 #include <platform/profile.h>
-#include <core/settings.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -49,8 +48,12 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
 void build_and_fit(const Options& o, viewer::Settings& s) {
     stl_SetGradientDir(&s.rs.GradientDir);
     switch (o.source) {
-    case kelvra_render::Source::Cube: stl_CreateCube(); break;
-    case kelvra_render::Source::Sphere: stl_CreateSphere(); break;
+    case kelvra_render::Source::Cube:
+        stl_CreateCube();
+        break;
+    case kelvra_render::Source::Sphere:
+        stl_CreateSphere();
+        break;
     case kelvra_render::Source::File: {
         BSTR path = SysAllocStringByteLen(o.model.data(), static_cast<uint32_t>(o.model.size()));
         stl_LoadObjectFromFile(&path);
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kelvra-render: %s\n\n%s", parsed.error.c_str(), kelvra_render::kUsage);
+        std::fprintf(stderr, "kelvra-render: %s\n\n%s", parsed.error.c_str(),
+                     kelvra_render::kUsage);
         return 2;
     }
     const Options& o = parsed.options;
@@ -114,14 +118,18 @@ int main(int argc, char** argv) {
     if (s.BGImage[0] != '\0') stl_LoadBGImage(s.BGImage);
 
     build_and_fit(o, s);
-    if (failed || stl_GetPointCount() < 0) return 1;
-    stl_Render(&s.rs);
-
-    kelvra_surface frame{};
-    kelvra_dc_surface(dc, &frame);
-    if (!kelvra_render::write_png(o.output, frame)) {
-        std::fprintf(stderr, "kelvra-render: cannot write %s\n", o.output.c_str());
-        return 1;
+    int status = 0;
+    if (failed || stl_GetPointCount() < 0) {
+        status = 1;
+    } else {
+        stl_Render(&s.rs);
+        kelvra_surface frame{};
+        kelvra_dc_surface(dc, &frame);
+        if (!kelvra_render::write_png(o.output, frame)) {
+            std::fprintf(stderr, "kelvra-render: cannot write %s\n", o.output.c_str());
+            status = 1;
+        }
     }
-    return 0;
+    kelvra_dc_destroy(dc);
+    return status;
 }

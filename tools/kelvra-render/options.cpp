@@ -30,9 +30,9 @@ const char* const kUsage =
 namespace {
 
 constexpr const char* kRenderKeys[] = {
-    "Details",     "Gradient",     "GradientDir", "PointColor", "LineColor",
-    "TriangleColor", "BGColor",    "BackFaceCull", "DepthSort", "PointSize",
-    "ShowMarkers", "SurfaceLines", "ShowBGImage", "BGImageFit", "BGImage",
+    "Details",       "Gradient",     "GradientDir",  "PointColor", "LineColor",
+    "TriangleColor", "BGColor",      "BackFaceCull", "DepthSort",  "PointSize",
+    "ShowMarkers",   "SurfaceLines", "ShowBGImage",  "BGImageFit", "BGImage",
 };
 
 // Frames beyond this would not fit a reasonable picture (or memory).
@@ -135,9 +135,12 @@ Parsed parse_options(const std::vector<std::string>& args) {
     const std::size_t sources = positional.size() + cube + sphere;
     if (sources != 1) return fail("give one model: a file, --cube or --sphere");
     if (o.output.empty()) return fail("give the picture to write with -o OUT.png");
-    if (cube) o.source = Source::Cube;
-    else if (sphere) o.source = Source::Sphere;
-    else o.model = positional.front();
+    if (cube)
+        o.source = Source::Cube;
+    else if (sphere)
+        o.source = Source::Sphere;
+    else
+        o.model = positional.front();
     return p;
 }
 

@@ -1,9 +1,8 @@
 #include "png_writer.h"
 
 #include <cstdint>
-#include <vector>
-
 #include <png.h>
+#include <vector>
 
 namespace kelvra_render {
 
@@ -13,8 +12,9 @@ bool write_png(const std::string& path, const kelvra_surface& frame) {
     std::vector<uint8_t> rgb(static_cast<std::size_t>(frame.width) * frame.height * 3);
     uint8_t* out = rgb.data();
     for (int32_t y = 0; y < frame.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(
-            reinterpret_cast<const char*>(frame.pixels) + static_cast<std::ptrdiff_t>(y) * frame.stride);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(frame.pixels) +
+                                              static_cast<std::ptrdiff_t>(y) * frame.stride);
         for (int32_t x = 0; x < frame.width; ++x) {
             const uint32_t px = row[x];
             *out++ = static_cast<uint8_t>(px >> 16);

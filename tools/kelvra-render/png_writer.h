@@ -2,7 +2,6 @@
 #pragma once
 
 #include <kelvra/platform.h>
-
 #include <string>
 
 namespace kelvra_render {

@@ -1,15 +1,13 @@
 // kelvra-render run as a program: what it writes, what it refuses, and one
 // frame compared with a reviewed golden picture.
-#include <gtest/gtest.h>
-
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
+#include <png.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -38,7 +36,8 @@ class KelvraRender : public ::testing::Test {
     // Runs the program with these arguments; its exit status and standard error.
     Outcome run(const std::string& args) const {
         const std::string err = path("stderr.txt");
-        const std::string cmd = std::string("'") + KELVRA_RENDER + "' " + args + " >/dev/null 2>'" + err + "'";
+        const std::string cmd =
+            std::string("'") + KELVRA_RENDER + "' " + args + " >/dev/null 2>'" + err + "'";
         const int raw = std::system(cmd.c_str());
         std::ifstream in(err);
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
@@ -102,7 +101,9 @@ TEST_F(KelvraRender, ThumbnailerCallsWriteASquarePicture) {
 
 TEST_F(KelvraRender, SettingsFileThenSetValuesDecideTheFrame) {
     std::ofstream(path("viewer.ini")) << "[All]\r\nBGColor=255\r\nDetails=0\r\n";
-    ASSERT_EQ(run("--cube --size 20x10 --settings " + path("viewer.ini") + " -o " + path("a.png")).status, 0);
+    ASSERT_EQ(
+        run("--cube --size 20x10 --settings " + path("viewer.ini") + " -o " + path("a.png")).status,
+        0);
     auto p = read_png(path("a.png"));
     ASSERT_TRUE(p);
     for (uint32_t y = 0; y < 10; ++y)
@@ -129,7 +130,9 @@ TEST_F(KelvraRender, DefaultsShowNoPictureUntilOneIsNamed) {
     image.format = PNG_FORMAT_RGB;
     const uint8_t blue[3] = {0, 0, 255};
     ASSERT_TRUE(png_image_write_to_file(&image, path("bg.png").c_str(), 0, blue, 0, nullptr));
-    ASSERT_EQ(run("--cube --size 20x10 --set BGImage=" + path("bg.png") + " -o " + path("b.png")).status, 0);
+    ASSERT_EQ(
+        run("--cube --size 20x10 --set BGImage=" + path("bg.png") + " -o " + path("b.png")).status,
+        0);
     EXPECT_EQ(read_png(path("b.png"))->at(0, 0), 0x0000FFu);
 }
 
@@ -141,11 +144,12 @@ TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {
 }
 
 TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
-    for (const char* args : {"", "--cube", "--cube --sphere -o x.png", "--cube --size 0x10 -o x.png",
-                             "--cube --size 10 -o x.png", "--cube --set Shape=1 -o x.png",
-                             "--cube --set BGColor -o x.png", "--cube --rotate-x abc -o x.png",
-                             "--cube --thumbnail -o x.png", "--frobnicate --cube -o x.png",
-                             "--cube --settings /nonexistent/viewer.ini -o x.png"}) {
+    for (const char* args :
+         {"", "--cube", "--cube --sphere -o x.png", "--cube --size 0x10 -o x.png",
+          "--cube --size 10 -o x.png", "--cube --set Shape=1 -o x.png",
+          "--cube --set BGColor -o x.png", "--cube --rotate-x abc -o x.png",
+          "--cube --thumbnail -o x.png", "--frobnicate --cube -o x.png",
+          "--cube --settings /nonexistent/viewer.ini -o x.png"}) {
         SCOPED_TRACE(args);
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2);
@@ -156,9 +160,12 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
 
 TEST_F(KelvraRender, RotationsTurnTheModelAfterTheFit) {
     ASSERT_EQ(run("--cube --size 40x40 -o " + path("a.png")).status, 0);
-    ASSERT_EQ(run("--cube --size 40x40 --rotate-y 0.7 --rotate-x 0.3 -o " + path("b.png")).status, 0);
-    ASSERT_EQ(run("--cube --size 40x40 --rotate-x 0.3 --rotate-y 0.7 -o " + path("c.png")).status, 0);
-    const auto a = read_png(path("a.png")), b = read_png(path("b.png")), c = read_png(path("c.png"));
+    ASSERT_EQ(run("--cube --size 40x40 --rotate-y 0.7 --rotate-x 0.3 -o " + path("b.png")).status,
+              0);
+    ASSERT_EQ(run("--cube --size 40x40 --rotate-x 0.3 --rotate-y 0.7 -o " + path("c.png")).status,
+              0);
+    const auto a = read_png(path("a.png")), b = read_png(path("b.png")),
+               c = read_png(path("c.png"));
     ASSERT_TRUE(a && b && c);
     EXPECT_NE(a->bytes, b->bytes);
     EXPECT_EQ(b->bytes, c->bytes) << "x before y whatever the order given";

@@ -26,10 +26,10 @@ MenuState menu_state(const Settings& s) {
     // A check state is the flag's lowest bit, as a button state word would take it.
     auto on = [](int32_t flag) { return (flag & 1) != 0; };
     m.button_checks = {
-        {id::kRotateX, on(s.RotateX)},     {id::kRotateY, on(s.RotateY)},
-        {id::kRotateZ, on(s.RotateZ)},     {id::kPoints, r.Details == 1},
-        {id::kLines, r.Details == 2},      {id::kSurface, r.Details == 3},
-        {id::kShowData, on(s.ShowData)},   {id::kShowBGImage, on(r.ShowBGImage)},
+        {id::kRotateX, on(s.RotateX)},   {id::kRotateY, on(s.RotateY)},
+        {id::kRotateZ, on(s.RotateZ)},   {id::kPoints, r.Details == 1},
+        {id::kLines, r.Details == 2},    {id::kSurface, r.Details == 3},
+        {id::kShowData, on(s.ShowData)}, {id::kShowBGImage, on(r.ShowBGImage)},
         {id::kGradient, on(r.Gradient)},
     };
     m.menu_checks = {

@@ -12,7 +12,9 @@
 namespace viewer {
 namespace {
 
-void toggle(int32_t& flag) { flag ^= 1; }
+void toggle(int32_t& flag) {
+    flag ^= 1;
+}
 
 void half_turn() {
     float angle = std::numbers::pi_v<float>;
@@ -59,7 +61,9 @@ void run_command(Viewer& v, int32_t command) {
     Settings& s = v.settings;
     RenderSettings& r = s.rs;
     switch (command) {
-    case id::kOpen: open_model_dialog(v); break;
+    case id::kOpen:
+        open_model_dialog(v);
+        break;
     case id::kReset:
         stl_Reset();
         refit_model(v);
@@ -72,7 +76,9 @@ void run_command(Viewer& v, int32_t command) {
         toggle(s.Spin);
         if (s.Spin) call(v.ui.start_timer, s.Interval);
         break;
-    case id::kCopy: call(v.ui.copy_canvas); break;
+    case id::kCopy:
+        call(v.ui.copy_canvas);
+        break;
     case id::kLines:
     case id::kPoints:
     case id::kSurface:
@@ -80,9 +86,15 @@ void run_command(Viewer& v, int32_t command) {
         render_now(v);
         update_menu_captions(v);
         break;
-    case id::kRotateX: toggle(s.RotateX); break;
-    case id::kRotateY: toggle(s.RotateY); break;
-    case id::kRotateZ: toggle(s.RotateZ); break;
+    case id::kRotateX:
+        toggle(s.RotateX);
+        break;
+    case id::kRotateY:
+        toggle(s.RotateY);
+        break;
+    case id::kRotateZ:
+        toggle(s.RotateZ);
+        break;
     case id::kShowData:
         toggle(s.ShowData);
         refit_model(v);
@@ -94,8 +106,12 @@ void run_command(Viewer& v, int32_t command) {
         render_now(v);
         update_menu_captions(v);
         break;
-    case id::kSettings: call(v.ui.show_model_info); break;
-    case id::kHelp: call(v.ui.open_help, v.paths.program_folder + v.help_page); break;
+    case id::kSettings:
+        call(v.ui.show_model_info);
+        break;
+    case id::kHelp:
+        call(v.ui.open_help, v.paths.program_folder + v.help_page);
+        break;
     case id::kGradient:
         toggle(r.Gradient);
         render_now(v);
@@ -105,10 +121,22 @@ void run_command(Viewer& v, int32_t command) {
         render_now(v);
         refresh_list(v);
         break;
-    case id::kMoveLeft: stl_MoveLeft(); render_now(v); break;
-    case id::kMoveRight: stl_MoveRight(); render_now(v); break;
-    case id::kMoveUp: stl_MoveUp(); render_now(v); break;
-    case id::kMoveDown: stl_MoveDown(); render_now(v); break;
+    case id::kMoveLeft:
+        stl_MoveLeft();
+        render_now(v);
+        break;
+    case id::kMoveRight:
+        stl_MoveRight();
+        render_now(v);
+        break;
+    case id::kMoveUp:
+        stl_MoveUp();
+        render_now(v);
+        break;
+    case id::kMoveDown:
+        stl_MoveDown();
+        render_now(v);
+        break;
     case id::kNextGradientDir:
         r.GradientDir = r.GradientDir >= 6 ? 1 : r.GradientDir + 1;
         stl_SetGradientDir(&r.GradientDir);
@@ -118,18 +146,30 @@ void run_command(Viewer& v, int32_t command) {
         update_menu_captions(v);
         set_standard_title(v);
         break;
-    case id::kNextFile: step_model(v, +1); break;
-    case id::kPreviousFile: step_model(v, -1); break;
+    case id::kNextFile:
+        step_model(v, +1);
+        break;
+    case id::kPreviousFile:
+        step_model(v, -1);
+        break;
     case id::kCube:
     case id::kSphere:
     case id::kFile:
         r.Shape = command - id::kCube + 1;
         load_current_model(v);
         break;
-    case id::kBGColor: pick(v, r.BGColor); break;
-    case id::kPointColor: pick(v, r.PointColor); break;
-    case id::kLineColor: pick(v, r.LineColor); break;
-    case id::kSurfaceColor: pick(v, r.TriangleColor); break;
+    case id::kBGColor:
+        pick(v, r.BGColor);
+        break;
+    case id::kPointColor:
+        pick(v, r.PointColor);
+        break;
+    case id::kLineColor:
+        pick(v, r.LineColor);
+        break;
+    case id::kSurfaceColor:
+        pick(v, r.TriangleColor);
+        break;
     case id::kResetColors:
         r.BGColor = s.DefBGColor;
         r.PointColor = s.DefPointColor;
@@ -168,10 +208,14 @@ void run_command(Viewer& v, int32_t command) {
         break;
     case id::kShowTime:
         toggle(s.ShowTime);
-        if (s.ShowTime == 0) set_standard_title(v);
-        else render_now(v);
+        if (s.ShowTime == 0)
+            set_standard_title(v);
+        else
+            render_now(v);
         break;
-    case id::kSelectBGImage: call(v.ui.select_background_image); break;
+    case id::kSelectBGImage:
+        call(v.ui.select_background_image);
+        break;
     case id::kMarkers:
     case id::kStretchBGImage:
     case id::kSurfaceLines:
@@ -193,7 +237,8 @@ void run_command(Viewer& v, int32_t command) {
         toggle(s.AsIsData);
         update_menu_captions(v);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

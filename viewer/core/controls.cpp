@@ -57,14 +57,16 @@ constexpr MenuEntry kMenu[] = {
 };
 
 constexpr Shortcut kShortcuts[] = {
-    {37, false, id::kMoveLeft},  {39, false, id::kMoveRight},     {38, false, id::kMoveUp},
-    {40, false, id::kMoveDown},  {'G', true, id::kNextGradientDir}, {'N', true, id::kNextFile},
-    {'P', true, id::kPreviousFile}, {'T', true, id::kShowTime},   {'Z', true, id::kHalfTurn},
+    {37, false, id::kMoveLeft},     {39, false, id::kMoveRight},       {38, false, id::kMoveUp},
+    {40, false, id::kMoveDown},     {'G', true, id::kNextGradientDir}, {'N', true, id::kNextFile},
+    {'P', true, id::kPreviousFile}, {'T', true, id::kShowTime},        {'Z', true, id::kHalfTurn},
 };
 
 } // namespace
 
-std::span<const ToolButton> toolbar_buttons() { return kToolbar; }
+std::span<const ToolButton> toolbar_buttons() {
+    return kToolbar;
+}
 
 std::string_view tooltip_text(int32_t id) {
     for (const ToolButton& b : kToolbar)
@@ -72,8 +74,12 @@ std::string_view tooltip_text(int32_t id) {
     return {};
 }
 
-std::span<const MenuEntry> settings_menu() { return kMenu; }
+std::span<const MenuEntry> settings_menu() {
+    return kMenu;
+}
 
-std::span<const Shortcut> shortcuts() { return kShortcuts; }
+std::span<const Shortcut> shortcuts() {
+    return kShortcuts;
+}
 
 } // namespace viewer

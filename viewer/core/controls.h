@@ -55,7 +55,7 @@ struct MenuEntry {
 // The settings menu's 26 entries from the top.
 std::span<const MenuEntry> settings_menu();
 
-// Key codes as the Windows virtual-key numbers.
+// Key codes as virtual-key numbers: 37 to 40 the arrows, a letter its capital.
 struct Shortcut {
     int32_t key_code; // 37..40 the arrows, 'G', 'N', 'P', 'T', 'Z'
     bool ctrl;

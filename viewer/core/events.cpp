@@ -1,12 +1,9 @@
 #include "core/events.h"
 
-#include "core/controls.h"
-
-#include <platform/services.h>
-
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <platform/services.h>
 #include <string>
 
 namespace viewer {

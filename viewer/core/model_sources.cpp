@@ -3,11 +3,10 @@
 #include "core/captions.h"
 #include "core/events.h"
 
-#include <platform/files.h>
-#include <platform/text_field.h>
-
 #include <algorithm>
 #include <numbers>
+#include <platform/files.h>
+#include <platform/text_field.h>
 
 namespace viewer {
 namespace {
@@ -24,9 +23,13 @@ std::string folder_part(std::string_view path) {
     return std::string(slash == std::string_view::npos ? "" : path.substr(0, slash + 1));
 }
 
-std::string cfn(const Viewer& v) { return std::string(platform::field_text(v.settings.rs.CFN)); }
+std::string cfn(const Viewer& v) {
+    return std::string(platform::field_text(v.settings.rs.CFN));
+}
 
-void set_cfn(Viewer& v, std::string_view path) { platform::copy_to_field(v.settings.rs.CFN, path); }
+void set_cfn(Viewer& v, std::string_view path) {
+    platform::copy_to_field(v.settings.rs.CFN, path);
+}
 
 std::string listing_folder(const Paths& paths, const std::string& folder) {
     return folder.empty() ? paths.data_folder : resolve_path(paths, folder);
@@ -48,10 +51,17 @@ std::string standard_title(const Settings& settings, std::string_view engine_ver
     title += engine_version;
     title += "     ";
     switch (settings.rs.Shape) {
-    case 1: title += "<Cube>"; break;
-    case 2: title += "<Sphere>"; break;
-    case 3: title += platform::field_text(settings.rs.CFN); break;
-    default: break;
+    case 1:
+        title += "<Cube>";
+        break;
+    case 2:
+        title += "<Sphere>";
+        break;
+    case 3:
+        title += platform::field_text(settings.rs.CFN);
+        break;
+    default:
+        break;
     }
     return title;
 }
@@ -102,19 +112,27 @@ std::string step_model_file(int direction, std::string_view current, std::string
         if (loose != candidates.end()) i = static_cast<std::size_t>(loose - candidates.begin());
     }
     const std::size_t last = candidates.size() - 1;
-    if (direction >= 0) i = i == last ? 0 : i + 1;
-    else i = i == 0 ? last : i - 1;
+    if (direction >= 0)
+        i = i == last ? 0 : i + 1;
+    else
+        i = i == 0 ? last : i - 1;
     return folder + candidates[i].name;
 }
 
-void set_standard_title(Viewer& v) { call(v.ui.set_title, standard_title(v.settings)); }
+void set_standard_title(Viewer& v) {
+    call(v.ui.set_title, standard_title(v.settings));
+}
 
 void load_current_model(Viewer& v) {
     RenderSettings& r = v.settings.rs;
     stl_SetGradientDir(&r.GradientDir);
     switch (r.Shape) {
-    case 1: stl_CreateCube(); break;
-    case 2: stl_CreateSphere(); break;
+    case 1:
+        stl_CreateCube();
+        break;
+    case 2:
+        stl_CreateSphere();
+        break;
     case 3: {
         const std::string path = resolve_path(v.paths, cfn(v));
         BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
@@ -122,7 +140,8 @@ void load_current_model(Viewer& v) {
         SysFreeString(text);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     refit_model(v);
     float half_turn = std::numbers::pi_v<float>;

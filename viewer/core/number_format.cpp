@@ -29,22 +29,23 @@ std::string text_form(float value) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int n = static_cast<int>(digits.size());
 
-    const int before = exponent + 1;                          // digits before the point
-    const int after = n - before;  // digits after it
+    const int before = exponent + 1; // digits before the point
+    const int after = n - before;    // digits after it
     if (before > 7 || after > 7) {
-        std::string out = sign + digits.substr(0, 1);
-        if (n > 1) out += "." + digits.substr(1);
+        std::string out = sign;
+        out += digits[0];
+        if (n > 1) out.append(".").append(digits, 1);
         out += exponent < 0 ? "E-" : "E+";
         out += std::to_string(std::abs(exponent));
         return out;
     }
     std::string out = sign;
     if (before > 0) {
-        out += digits.substr(0, std::min(before, n));
-        for (int i = n; i < before; ++i) out += '0';
-        if (n > before) out += "." + digits.substr(before);
+        out.append(digits, 0, std::min(before, n));
+        if (n < before) out.append(before - n, '0');
+        if (n > before) out.append(".").append(digits, before);
     } else {
-        out += "." + std::string(-before, '0') + digits;
+        out.append(".").append(-before, '0').append(digits);
     }
     return out;
 }
@@ -72,20 +73,28 @@ std::string format_mask(double value, std::string_view mask) {
     whole = whole.substr(lead);
     if (static_cast<int>(whole.size()) < min_int_digits)
         whole.insert(0, min_int_digits - whole.size(), '0');
-    if (grouping)
-        for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(i, ",");
+    if (grouping) {
+        std::string grouped;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            if (i > 0 && (whole.size() - i) % 3 == 0) grouped.push_back(',');
+            grouped.push_back(whole[i]);
+        }
+        whole.swap(grouped);
+    }
 
     bool zero = true;
     for (char c : text) zero = zero && (c == '0' || c == '.');
     std::string out = value < 0 && !zero ? "-" : "";
-    out += whole;
-    if (decimals > 0) out += "." + fraction;
+    out.append(whole);
+    if (decimals > 0) out.append(".").append(fraction);
     return out;
 }
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -117,10 +126,19 @@ double leading_number(std::string_view text) {
     if (text[0] == '&') {
         if (text.size() < 2) return 0;
         switch (text[1]) {
-        case 'h': case 'H': return radix_number(text.substr(2), 16);
-        case 'o': case 'O': case 'q': case 'Q': return radix_number(text.substr(2), 8);
-        case 'b': case 'B': return radix_number(text.substr(2), 2);
-        default: return radix_number(text.substr(1), 8);
+        case 'h':
+        case 'H':
+            return radix_number(text.substr(2), 16);
+        case 'o':
+        case 'O':
+        case 'q':
+        case 'Q':
+            return radix_number(text.substr(2), 8);
+        case 'b':
+        case 'B':
+            return radix_number(text.substr(2), 2);
+        default:
+            return radix_number(text.substr(1), 8);
         }
     }
 
@@ -129,10 +147,16 @@ double leading_number(std::string_view text) {
     std::size_t j = 0;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) number += text[j++];
     bool any_digit = false;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') { number += text[j++]; any_digit = true; }
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+        number += text[j++];
+        any_digit = true;
+    }
     if (j < text.size() && text[j] == '.') {
         number += text[j++];
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9') { number += text[j++]; any_digit = true; }
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+            number += text[j++];
+            any_digit = true;
+        }
     }
     if (!any_digit) return 0;
     if (j < text.size() && (text[j] == 'e' || text[j] == 'E' || text[j] == 'd' || text[j] == 'D')) {
@@ -140,7 +164,10 @@ double leading_number(std::string_view text) {
         std::string exponent = "e";
         if (k < text.size() && (text[k] == '+' || text[k] == '-')) exponent += text[k++];
         bool exp_digit = false;
-        while (k < text.size() && text[k] >= '0' && text[k] <= '9') { exponent += text[k++]; exp_digit = true; }
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+            exponent += text[k++];
+            exp_digit = true;
+        }
         if (exp_digit) number += exponent;
     }
     return std::strtod(number.c_str(), nullptr);

@@ -2,9 +2,8 @@
 
 #include "core/number_format.h"
 
-#include <platform/text_field.h>
-
 #include <algorithm>
+#include <platform/text_field.h>
 
 namespace viewer {
 namespace {
@@ -137,7 +136,9 @@ char* text_field(Settings& s, std::string_view key) {
 
 } // namespace
 
-std::span<const SettingKey> setting_keys() { return kKeys; }
+std::span<const SettingKey> setting_keys() {
+    return kKeys;
+}
 
 const SettingKey* find_setting_key(std::string_view name) {
     for (const SettingKey& k : kKeys)
@@ -145,9 +146,13 @@ const SettingKey* find_setting_key(std::string_view name) {
     return nullptr;
 }
 
-int32_t setting_int(std::string_view text) { return round_half_even(leading_number(text)); }
+int32_t setting_int(std::string_view text) {
+    return round_half_even(leading_number(text));
+}
 
-float setting_float(std::string_view text) { return static_cast<float>(leading_number(text)); }
+float setting_float(std::string_view text) {
+    return static_cast<float>(leading_number(text));
+}
 
 bool set_setting(Settings& settings, std::string_view key, std::string_view text) {
     if (char* field = text_field(settings, key)) {

@@ -10,10 +10,9 @@
 // default text; kelvra-render reads a settings file through the same table.
 #pragma once
 
-#include <kelvra/kelvra.h>
-
 #include <array>
 #include <cstdint>
+#include <kelvra/kelvra.h>
 #include <span>
 #include <string>
 #include <string_view>

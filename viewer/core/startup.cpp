@@ -6,7 +6,6 @@
 #include <platform/files.h>
 #include <platform/services.h>
 #include <platform/text_field.h>
-
 #include <string>
 
 namespace viewer {

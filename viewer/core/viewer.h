@@ -6,9 +6,8 @@
 #include "core/settings.h"
 #include "core/ui.h"
 
-#include <kelvra/kelvra.h>
-
 #include <cstdint>
+#include <kelvra/kelvra.h>
 #include <string>
 
 namespace viewer {

@@ -1,12 +1,10 @@
 #include "qt/canvas_widget.h"
 
-#include <canvas.h>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
 #include <algorithm>
+#include <canvas.h>
 
 namespace viewer_qt {
 

@@ -1,10 +1,8 @@
 #include "qt/clipboard.h"
 
-#include <canvas.h>
-
 #include <QClipboard>
 #include <QGuiApplication>
-
+#include <canvas.h>
 #include <cstring>
 
 namespace viewer_qt {

@@ -2,10 +2,9 @@
 #include "qt/main_window.h"
 #include "qt/platform_glue.h"
 
-#include <platform/files.h>
-
 #include <QApplication>
 #include <QFont>
+#include <platform/files.h>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

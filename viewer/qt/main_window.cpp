@@ -8,8 +8,6 @@
 #include "qt/canvas_widget.h"
 #include "qt/clipboard.h"
 
-#include <kelvra/platform.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -24,13 +22,18 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <kelvra/platform.h>
 
-static void init_icons() { Q_INIT_RESOURCE(viewer_icons); }
+static void init_icons() {
+    Q_INIT_RESOURCE(viewer_icons);
+}
 
 namespace viewer_qt {
 namespace {
 
-QString qs(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
+QString qs(const std::string& text) {
+    return QString::fromUtf8(text.data(), text.size());
+}
 
 // The engine's notifications reach the main window through its platform handle.
 intptr_t window_proc(uint32_t, uint32_t message, uintptr_t, intptr_t, void* user) {
@@ -40,16 +43,22 @@ intptr_t window_proc(uint32_t, uint32_t message, uintptr_t, intptr_t, void* user
 
 // Posted messages are delivered from the Qt event loop.
 void schedule_pump(void*) {
-    QMetaObject::invokeMethod(qApp, [] { kelvra_pump_messages(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { kelvra_pump_messages(); }, Qt::QueuedConnection);
 }
 
 int qt_key(int32_t key_code) {
     switch (key_code) {
-    case 37: return Qt::Key_Left;
-    case 38: return Qt::Key_Up;
-    case 39: return Qt::Key_Right;
-    case 40: return Qt::Key_Down;
-    default: return key_code; // letters: Qt's key codes are their capitals
+    case 37:
+        return Qt::Key_Left;
+    case 38:
+        return Qt::Key_Up;
+    case 39:
+        return Qt::Key_Right;
+    case 40:
+        return Qt::Key_Down;
+    default:
+        return key_code; // letters: Qt's key codes are their capitals
     }
 }
 
@@ -113,11 +122,14 @@ void MainWindow::start() {
     if (QAction* spin = toolbar_.buttons[viewer::id::kSpin]) spin->setChecked(s.Spin != 0);
 }
 
-void MainWindow::run_command(int32_t command) { viewer::run_command(v_, command); }
+void MainWindow::run_command(int32_t command) {
+    viewer::run_command(v_, command);
+}
 
 void MainWindow::build_shortcuts() {
     for (const viewer::Shortcut& s : viewer::shortcuts()) {
-        const QKeySequence keys(qt_key(s.key_code) | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier));
+        const QKeySequence keys(qt_key(s.key_code) |
+                                (s.ctrl ? Qt::ControlModifier : Qt::NoModifier));
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
@@ -133,7 +145,9 @@ void MainWindow::connect_ui() {
     ui.client_size = [this] { return viewer::Size{width(), height()}; };
     ui.is_minimised = [this] { return isMinimized(); };
     ui.place_list = [this](viewer::Rect r) { list_->setGeometry(r.x, r.y, r.width, r.height); };
-    ui.place_canvas = [this](viewer::Rect r) { canvas_->place(QRect(r.x, r.y, r.width, r.height)); };
+    ui.place_canvas = [this](viewer::Rect r) {
+        canvas_->place(QRect(r.x, r.y, r.width, r.height));
+    };
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
     ui.set_list_row_count = [this](int32_t rows) { list_->setProperty("rowCount", rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
@@ -160,8 +174,7 @@ void MainWindow::connect_ui() {
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // Upper-case spellings too: names are matched with their case here.
-        dialog.setNameFilter(qs(r.filter_name) +
-                             " (*.stl *.stla *.stlb *.STL *.STLA *.STLB)");
+        dialog.setNameFilter(qs(r.filter_name) + " (*.stl *.stla *.stlb *.STL *.STLA *.STLB)");
         dialog.setDirectory(qs(r.folder));
         dialog.selectFile(qs(r.file_name));
         dialog.setDefaultSuffix(qs(r.default_suffix));
@@ -175,7 +188,9 @@ void MainWindow::connect_ui() {
     };
 }
 
-void MainWindow::copy_canvas() { copy_canvas_picture(canvas_->dc()); }
+void MainWindow::copy_canvas() {
+    copy_canvas_picture(canvas_->dc());
+}
 
 void MainWindow::layout_toolbar() {
     toolbar_.bar->setGeometry(0, 0, width(), toolbar_.bar->sizeHint().height());

@@ -8,7 +8,6 @@
 
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdint>
 #include <vector>
 

@@ -1,9 +1,8 @@
 #include "qt/platform_glue.h"
 
-#include <kelvra/platform.h>
-
 #include <QApplication>
 #include <QMessageBox>
+#include <kelvra/platform.h>
 
 namespace viewer_qt {
 namespace {
@@ -11,11 +10,20 @@ namespace {
 int32_t show_message_box(const char* text, const char* caption, uint32_t flags, void*) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & 0xF0u) {
-    case 0x10: icon = QMessageBox::Critical; break;
-    case 0x20: icon = QMessageBox::Question; break;
-    case 0x30: icon = QMessageBox::Warning; break;
-    case 0x40: icon = QMessageBox::Information; break;
-    default: break;
+    case 0x10:
+        icon = QMessageBox::Critical;
+        break;
+    case 0x20:
+        icon = QMessageBox::Question;
+        break;
+    case 0x30:
+        icon = QMessageBox::Warning;
+        break;
+    case 0x40:
+        icon = QMessageBox::Information;
+        break;
+    default:
+        break;
     }
     QMessageBox box(icon, QString::fromUtf8(caption ? caption : ""), QString::fromUtf8(text),
                     QMessageBox::Ok);

@@ -50,11 +50,19 @@ SettingsMenu build_settings_menu(QWidget* parent, const CommandSink& run) {
         QAction* action = m.menu->addAction(menu_text(entry.caption));
         action->setData(entry.id);
         switch (entry.id) {
-        case kCube: case kSphere: case kFile: case kBackFaceCull: case kDepthSort:
-        case kSurfaceLines: case kMarkers: case kAsIsData: case kStretchBGImage:
+        case kCube:
+        case kSphere:
+        case kFile:
+        case kBackFaceCull:
+        case kDepthSort:
+        case kSurfaceLines:
+        case kMarkers:
+        case kAsIsData:
+        case kStretchBGImage:
             action->setCheckable(true);
             break;
-        default: break;
+        default:
+            break;
         }
         const int32_t id = entry.id;
         QObject::connect(action, &QAction::triggered, m.menu, [run, id] { run(id); });
@@ -80,10 +88,13 @@ Toolbar build_toolbar(QWidget* parent, QMenu* settings_menu, const CommandSink& 
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const viewer::ToolButton& b : viewer::toolbar_buttons()) {
         if (b.style == viewer::ButtonStyle::Separator) {
-            t.bar->addSeparator();
+            // A widget's style does not pass to its children: the separator takes it itself.
+            if (QWidget* separator = t.bar->widgetForAction(t.bar->addSeparator()))
+                separator->setStyle(style);
             continue;
         }
-        const QString icon = QString(":/icons/%1.svg").arg(QString::fromLatin1(b.icon.data(), b.icon.size()));
+        const QString icon =
+            QString(":/icons/%1.svg").arg(QString::fromLatin1(b.icon.data(), b.icon.size()));
         QAction* action = new QAction(QIcon(icon), menu_text(b.caption), t.bar);
         action->setData(b.id);
         action->setToolTip(QString::fromUtf8(b.tooltip.data(), b.tooltip.size()));

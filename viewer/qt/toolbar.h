@@ -3,7 +3,6 @@
 
 #include <QMenu>
 #include <QToolBar>
-
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -1,12 +1,10 @@
-#include "viewer_fixture.h"
-
 #include "core/captions.h"
 #include "core/controls.h"
-
-#include <platform/text_field.h>
+#include "viewer_fixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <platform/text_field.h>
 
 namespace viewer_test {
 namespace {
@@ -35,14 +33,21 @@ TEST_F(Commands, SwitchesToggleTheirSettingAndRenderAsTheTableSays) {
         {id::kRotateY, [](viewer::Settings& s) -> int32_t& { return s.RotateY; }, false, false},
         {id::kRotateZ, [](viewer::Settings& s) -> int32_t& { return s.RotateZ; }, false, false},
         {id::kShowData, [](viewer::Settings& s) -> int32_t& { return s.ShowData; }, true, true},
-        {id::kShowBGImage, [](viewer::Settings& s) -> int32_t& { return s.rs.ShowBGImage; }, true, true},
+        {id::kShowBGImage, [](viewer::Settings& s) -> int32_t& { return s.rs.ShowBGImage; }, true,
+         true},
         {id::kGradient, [](viewer::Settings& s) -> int32_t& { return s.rs.Gradient; }, true, false},
-        {id::kMarkers, [](viewer::Settings& s) -> int32_t& { return s.rs.ShowMarkers; }, true, true},
-        {id::kStretchBGImage, [](viewer::Settings& s) -> int32_t& { return s.rs.BGImageFit; }, true, true},
-        {id::kSurfaceLines, [](viewer::Settings& s) -> int32_t& { return s.rs.SurfaceLines; }, true, true},
-        {id::kBackFaceCull, [](viewer::Settings& s) -> int32_t& { return s.rs.BackFaceCull; }, true, true},
-        {id::kDepthSort, [](viewer::Settings& s) -> int32_t& { return s.rs.DepthSort; }, true, true},
-        {id::kOrthographic, [](viewer::Settings& s) -> int32_t& { return s.rs.Orthographic; }, true, true},
+        {id::kMarkers, [](viewer::Settings& s) -> int32_t& { return s.rs.ShowMarkers; }, true,
+         true},
+        {id::kStretchBGImage, [](viewer::Settings& s) -> int32_t& { return s.rs.BGImageFit; }, true,
+         true},
+        {id::kSurfaceLines, [](viewer::Settings& s) -> int32_t& { return s.rs.SurfaceLines; }, true,
+         true},
+        {id::kBackFaceCull, [](viewer::Settings& s) -> int32_t& { return s.rs.BackFaceCull; }, true,
+         true},
+        {id::kDepthSort, [](viewer::Settings& s) -> int32_t& { return s.rs.DepthSort; }, true,
+         true},
+        {id::kOrthographic, [](viewer::Settings& s) -> int32_t& { return s.rs.Orthographic; }, true,
+         true},
         {id::kAsIsData, [](viewer::Settings& s) -> int32_t& { return s.AsIsData; }, false, true},
     };
     start();
@@ -87,7 +92,8 @@ TEST_F(Commands, GradientDirectionRunsThroughSixAndRecolours) {
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{4, 5, 6, 1, 2, 3}));
     EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     <Sphere>");
-    viewer::run_command(v, id::kNextGradientDir); // +z to -x: the sphere's first point changes colour
+    viewer::run_command(v,
+                        id::kNextGradientDir); // +z to -x: the sphere's first point changes colour
     EXPECT_NE(first_point_colour(), colour_before);
     v.settings.rs.GradientDir = 9; // out of range from a file: back to 1
     viewer::run_command(v, id::kNextGradientDir);
@@ -131,7 +137,9 @@ TEST_F(Commands, ArrowCommandsMoveByTheMoveDistance) {
     const struct {
         int32_t command;
         float dx, dy;
-    } moves[] = {{id::kMoveLeft, -1, 0}, {id::kMoveRight, 1, 0}, {id::kMoveUp, 0, -1},
+    } moves[] = {{id::kMoveLeft, -1, 0},
+                 {id::kMoveRight, 1, 0},
+                 {id::kMoveUp, 0, -1},
                  {id::kMoveDown, 0, 1}};
     for (const auto& m : moves) {
         const auto before = points();
@@ -171,9 +179,9 @@ TEST_F(Commands, IntegerPromptsRoundAndHoldTheLowestValue) {
         const char* answer;
         int32_t expected;
     } cases[] = {
-        {id::kPointSize, "2.5", 2},    {id::kPointSize, "3.5", 4}, {id::kPointSize, "0", 1},
-        {id::kPointSize, "abc", 1},    {id::kPointSize, " 5", 5},  {id::kPointSize, "", 5},
-        {id::kMoveDistance, "-3", 1},  {id::kMoveDistance, "7", 7}, {id::kInterval, "5", 10},
+        {id::kPointSize, "2.5", 2},   {id::kPointSize, "3.5", 4},  {id::kPointSize, "0", 1},
+        {id::kPointSize, "abc", 1},   {id::kPointSize, " 5", 5},   {id::kPointSize, "", 5},
+        {id::kMoveDistance, "-3", 1}, {id::kMoveDistance, "7", 7}, {id::kInterval, "5", 10},
         {id::kInterval, "120", 120},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,6 @@
 // The real viewer on a real X display: a private Xvfb server, the program
 // started as a user starts it, its title read and its screen photographed.
 #include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -11,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -150,12 +148,15 @@ TEST(ViewerOnX, OpensOnTheSphereOverTheBackground) {
             }
         shown = coloured > 41 * 41 / 2;
     }
-    if (const char* keep = std::getenv("KELVRA_E2E_SCREENSHOT")) fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    if (const char* keep = std::getenv("KELVRA_E2E_SCREENSHOT"))
+        fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
     ASSERT_TRUE(shown) << "the canvas shows no gradient colour in its centre";
     EXPECT_TRUE(program.running());
 
     // The corners of the canvas show the background colour, light grey.
-    for (auto [x, y] : {std::pair{x0 + 4, y0 + 4}, {x0 + w - 5, y0 + 4}, {x0 + 4, y0 + h - 5},
+    for (auto [x, y] : {std::pair{x0 + 4, y0 + 4},
+                        {x0 + w - 5, y0 + 4},
+                        {x0 + 4, y0 + h - 5},
                         {x0 + w - 5, y0 + h - 5}}) {
         const Rgb p = at(image, x, y);
         EXPECT_EQ(p.r, 211) << x << "," << y;
@@ -164,7 +165,10 @@ TEST(ViewerOnX, OpensOnTheSphereOverTheBackground) {
     }
     // The sphere is round and in the middle: its left and right edges lie alike.
     int left = x0 + w / 2, right = x0 + w / 2;
-    auto grey = [&](int x) { const Rgb p = at(image, x, y0 + h / 2); return p.r == 211 && p.g == 211 && p.b == 211; };
+    auto grey = [&](int x) {
+        const Rgb p = at(image, x, y0 + h / 2);
+        return p.r == 211 && p.g == 211 && p.b == 211;
+    };
     while (left > x0 && !grey(left)) --left;
     while (right < x0 + w && !grey(right)) ++right;
     EXPECT_NEAR((left + right) / 2.0, x0 + w / 2.0, 3);

@@ -1,6 +1,5 @@
-#include "viewer_fixture.h"
-
 #include "core/controls.h"
+#include "viewer_fixture.h"
 
 #include <regex>
 
@@ -12,7 +11,9 @@ using viewer::Point;
 
 // The drag's angle for a step of `pixels`: 0.02f times the step, at extended
 // precision, rounded once.
-float drag_angle(int pixels) { return static_cast<float>(static_cast<long double>(0.02f) * pixels); }
+float drag_angle(int pixels) {
+    return static_cast<float>(static_cast<long double>(0.02f) * pixels);
+}
 
 // The points as Reset shows them, turned by one direct engine call.
 std::vector<PointRecord> turned(viewer::Viewer& v, void (*rotate)(float*), float angle) {

@@ -1,7 +1,6 @@
-#include "viewer_fixture.h"
-
 #include "core/controls.h"
 #include "core/model_sources.h"
+#include "viewer_fixture.h"
 
 #include <platform/text_field.h>
 
@@ -15,11 +14,14 @@ TEST(ModelExtension, PassesWhenTheExtensionOccursInTheList) {
         const char* path;
         bool passes;
     } cases[] = {
-        {"a.stl", true},          {"a.STL", true},        {"dir/b.Stla", true},
-        {"c.stlb", true},         {"d.st", true},         {"e.", true},
-        {"f.s", true},            {"g.obj", false},       {"noext", false},
-        {"dir.stl/noext", false}, {"", false},            {".stl", true},
-        {"a.stl.txt", false},     {"a.tl", false},         {"a.stlx", false},
+        {"a.stl", true},      {"a.STL", true},
+        {"dir/b.Stla", true}, {"c.stlb", true},
+        {"d.st", true},       {"e.", true},
+        {"f.s", true},        {"g.obj", false},
+        {"noext", false},     {"dir.stl/noext", false},
+        {"", false},          {".stl", true},
+        {"a.stl.txt", false}, {"a.tl", false},
+        {"a.stlx", false},
     };
     for (const auto& c : cases) EXPECT_EQ(viewer::has_model_extension(c.path), c.passes) << c.path;
     EXPECT_FALSE(viewer::has_model_extension(std::string(258, 'a') + ".stl")); // over 260
@@ -34,7 +36,8 @@ TEST(StandardTitle, NamesTheModel) {
     } cases[] = {{1, "<Cube>"}, {2, "<Sphere>"}, {3, "stl_models/ship.stla"}, {0, ""}, {4, ""}};
     for (const auto& c : cases) {
         s.rs.Shape = c.shape;
-        EXPECT_EQ(viewer::standard_title(s, "2.0"), std::string("Kelvra Demo  v2.0   DLL v2.0     ") + c.ending);
+        EXPECT_EQ(viewer::standard_title(s, "2.0"),
+                  std::string("Kelvra Demo  v2.0   DLL v2.0     ") + c.ending);
     }
 }
 

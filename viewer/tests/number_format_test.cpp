@@ -1,8 +1,7 @@
 #include "core/number_format.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -24,11 +23,20 @@ TEST(TextForm, SinglePrecisionPlainAndExponentForms) {
         float value;
         const char* text;
     } cases[] = {
-        {0.02f, " .02"},         {1.5f, " 1.5"},        {-0.05f, "-.05"},
-        {0.0f, " 0"},            {10.0f, " 10"},        {1234567.0f, " 1234567"},
-        {0.1234567f, " .1234567"}, {1e-7f, " .0000001"}, {0.000000015f, " 1.5E-8"},
-        {1e-8f, " 1E-8"},        {100000000.0f, " 1E+8"}, {12345678.0f, " 1.234568E+7"},
-        {3.1415927f, " 3.141593"}, {-250.0f, "-250"},
+        {0.02f, " .02"},
+        {1.5f, " 1.5"},
+        {-0.05f, "-.05"},
+        {0.0f, " 0"},
+        {10.0f, " 10"},
+        {1234567.0f, " 1234567"},
+        {0.1234567f, " .1234567"},
+        {1e-7f, " .0000001"},
+        {0.000000015f, " 1.5E-8"},
+        {1e-8f, " 1E-8"},
+        {100000000.0f, " 1E+8"},
+        {12345678.0f, " 1.234568E+7"},
+        {3.1415927f, " 3.141593"},
+        {-250.0f, "-250"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_form(c.value), c.text) << c.value;
 }
@@ -56,7 +64,8 @@ TEST(FormatMask, MasksOfCaptionsTitlesAndLists) {
         {-1, "###,###,##0", "-1"},
         {123, "###,###,##0", "123"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_mask(c.value, c.mask), c.text) << c.value << " " << c.mask;
+    for (const auto& c : cases)
+        EXPECT_EQ(format_mask(c.value, c.mask), c.text) << c.value << " " << c.mask;
 }
 
 TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
@@ -64,11 +73,31 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
         const char* text;
         double value;
     } cases[] = {
-        {" 300", 300},   {"\t\r\n 12", 12}, {"12abc", 12},    {"-8", -8},     {"+4", 4},
-        {".02", 0.02},   {" 1.5E-8", 1.5e-8}, {"1d3", 1000},  {"2.5e", 2.5},  {"1E+", 1},
-        {"&HFF", 255},   {"&hff", 255},     {"&O17", 15},     {"&Q17", 15},   {"&17", 15},
-        {"&B101", 5},    {"&HFFFFFFFF", -1}, {"&H", 0},       {"&", 0},       {"", 0},
-        {"abc", 0},      {"-", 0},          {".", 0},         {"- 5", 0},     {"1 2", 1},
+        {" 300", 300},
+        {"\t\r\n 12", 12},
+        {"12abc", 12},
+        {"-8", -8},
+        {"+4", 4},
+        {".02", 0.02},
+        {" 1.5E-8", 1.5e-8},
+        {"1d3", 1000},
+        {"2.5e", 2.5},
+        {"1E+", 1},
+        {"&HFF", 255},
+        {"&hff", 255},
+        {"&O17", 15},
+        {"&Q17", 15},
+        {"&17", 15},
+        {"&B101", 5},
+        {"&HFFFFFFFF", -1},
+        {"&H", 0},
+        {"&", 0},
+        {"", 0},
+        {"abc", 0},
+        {"-", 0},
+        {".", 0},
+        {"- 5", 0},
+        {"1 2", 1},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(leading_number(c.text), c.value) << c.text;
 }

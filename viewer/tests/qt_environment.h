@@ -3,11 +3,9 @@
 #pragma once
 
 #include <QApplication>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace viewer_test {

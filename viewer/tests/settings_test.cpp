@@ -1,7 +1,6 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -19,8 +18,10 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     for (const auto& k : keys) {
         EXPECT_TRUE(viewer::set_setting(s, k.name, k.fallback)) << k.name;
         const std::string text = viewer::setting_text(s, k.name);
-        if (k.kind == viewer::SettingKind::Text) EXPECT_EQ(text, k.fallback);
-        else EXPECT_EQ(text, viewer::setting_text(viewer::default_settings(), k.name));
+        if (k.kind == viewer::SettingKind::Text)
+            EXPECT_EQ(text, k.fallback);
+        else
+            EXPECT_EQ(text, viewer::setting_text(viewer::default_settings(), k.name));
     }
 }
 
@@ -62,9 +63,9 @@ TEST(Settings, HandEditedValuesFollowTheReadingRule) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"PointSize", "2.5", 2}, {"PointSize", "3.5", 4},    {"PointColor", "&HFF", 255},
-        {"Interval", "12abc", 12}, {"MoveDistance", "", 0}, {"MoveDistance", "0", 0},
-        {"left", "-8", -8},      {"CustomColorC07", " 99", 99},
+        {"PointSize", "2.5", 2},   {"PointSize", "3.5", 4},       {"PointColor", "&HFF", 255},
+        {"Interval", "12abc", 12}, {"MoveDistance", "", 0},       {"MoveDistance", "0", 0},
+        {"left", "-8", -8},        {"CustomColorC07", " 99", 99},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(viewer::set_setting(s, c.key, c.text));

@@ -1,6 +1,5 @@
-#include "viewer_fixture.h"
-
 #include "core/controls.h"
+#include "viewer_fixture.h"
 
 #include <platform/text_field.h>
 

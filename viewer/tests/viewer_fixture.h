@@ -8,14 +8,12 @@
 #include "core/startup.h"
 #include "core/viewer.h"
 
-#include <kelvra/kelvra.h>
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <kelvra/kelvra.h>
 #include <map>
 #include <optional>
 #include <string>

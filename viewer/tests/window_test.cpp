@@ -1,11 +1,10 @@
 // The Qt edge on the offscreen platform: the real main window over the real
 // engine, driven by synthetic input.
-#include "qt_environment.h"
-#include "viewer_fixture.h"
-
 #include "core/controls.h"
 #include "qt/canvas_widget.h"
 #include "qt/main_window.h"
+#include "qt_environment.h"
+#include "viewer_fixture.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -75,6 +74,7 @@ TEST_F(Window, ToolbarButtonsInOrderWithCaptionsIconsAndTooltips) {
         const viewer::ToolButton& b = table[i];
         if (b.style == viewer::ButtonStyle::Separator) {
             EXPECT_TRUE(a->isSeparator()) << i;
+            EXPECT_EQ(window->toolbar().bar->widgetForAction(a)->sizeHint().width(), 20);
             continue;
         }
         EXPECT_EQ(a->data().toInt(), b.id);
@@ -115,7 +115,8 @@ TEST_F(Window, TheSettingsArrowOpensTheMenuBelowTheButton) {
         menu->close();
     });
     // The arrow is the button's right-hand part.
-    QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(settings->width() - 4, settings->height() / 2));
+    QTest::mouseClick(settings, Qt::LeftButton, {},
+                      QPoint(settings->width() - 4, settings->height() / 2));
     EXPECT_TRUE(opened);
     EXPECT_GE(where.top(), settings->mapToGlobal(QPoint(0, settings->height())).y() - 1);
     EXPECT_NEAR(where.left(), settings->mapToGlobal(QPoint(0, 0)).x(), 2);
@@ -229,7 +230,8 @@ TEST_F(Window, ADropOfThreeFilesLoadsTheFirst) {
     QCoreApplication::sendEvent(window.get(), &drop);
     EXPECT_EQ(std::string(window->core().settings.rs.CFN), files[0].string());
     EXPECT_EQ(stl_GetPointCount(), 3);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Kelvra Demo  v2.0   DLL v2.0     " + files[0].string());
+    EXPECT_EQ(window->windowTitle().toStdString(),
+              "Kelvra Demo  v2.0   DLL v2.0     " + files[0].string());
 }
 
 TEST_F(Window, ResizingRefitsTheCanvasAndTheFrame) {

@@ -45,7 +45,7 @@ struct Header {
     int64_t width = 0, height = 0; // height < 0: rows top-down
     uint32_t bits = 0, compression = kBiRgb;
     uint32_t colors_used = 0;
-    uint32_t masks[4] = {};  // red, green, blue, alpha
+    uint32_t masks[4] = {}; // red, green, blue, alpha
     bool has_masks = false;
     std::size_t palette_at = 0, palette_entry = 4;
 };
@@ -96,8 +96,8 @@ std::optional<Picture> decode_bmp(std::span<const uint8_t> b, uint64_t max_pixel
     const Header& h = *header;
     const bool top_down = h.height < 0;
     const int64_t height = top_down ? -h.height : h.height;
-    if (h.width <= 0 || !size_acceptable(static_cast<uint64_t>(h.width),
-                                         static_cast<uint64_t>(height), max_pixels))
+    if (h.width <= 0 ||
+        !size_acceptable(static_cast<uint64_t>(h.width), static_cast<uint64_t>(height), max_pixels))
         return std::nullopt;
 
     const bool paletted = h.bits == 1 || h.bits == 4 || h.bits == 8;
@@ -109,7 +109,8 @@ std::optional<Picture> decode_bmp(std::span<const uint8_t> b, uint64_t max_pixel
     uint32_t palette[256] = {};
     if (paletted) {
         const uint64_t capacity = uint64_t{1} << h.bits;
-        const uint64_t count = h.colors_used == 0 ? capacity : std::min<uint64_t>(h.colors_used, capacity);
+        const uint64_t count =
+            h.colors_used == 0 ? capacity : std::min<uint64_t>(h.colors_used, capacity);
         if (h.palette_at + count * h.palette_entry > b.size()) return std::nullopt;
         for (uint64_t i = 0; i < count; ++i) {
             const std::size_t e = h.palette_at + i * h.palette_entry;

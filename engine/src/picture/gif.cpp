@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-
 #include <gif_lib.h>
+#include <memory>
 
 namespace engine::picture {
 
@@ -21,8 +20,8 @@ struct Reader {
 
 int read_bytes(GifFileType* gif, GifByteType* out, int n) {
     auto* r = static_cast<Reader*>(gif->UserData);
-    std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)),
-                                             r->bytes.size() - r->at);
+    std::size_t take =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), r->bytes.size() - r->at);
     std::memcpy(out, r->bytes.data() + r->at, take);
     r->at += take;
     return static_cast<int>(take);

@@ -32,11 +32,20 @@ Format sniff_format(std::span<const uint8_t> bytes) {
 std::optional<Picture> decode(std::span<const uint8_t> bytes, uint64_t max_pixels) {
     std::optional<Picture> p;
     switch (sniff_format(bytes)) {
-    case Format::Png: p = decode_png(bytes, max_pixels); break;
-    case Format::Jpeg: p = decode_jpeg(bytes, max_pixels); break;
-    case Format::Gif: p = decode_gif(bytes, max_pixels); break;
-    case Format::Bmp: p = decode_bmp(bytes, max_pixels); break;
-    case Format::Unknown: break;
+    case Format::Png:
+        p = decode_png(bytes, max_pixels);
+        break;
+    case Format::Jpeg:
+        p = decode_jpeg(bytes, max_pixels);
+        break;
+    case Format::Gif:
+        p = decode_gif(bytes, max_pixels);
+        break;
+    case Format::Bmp:
+        p = decode_bmp(bytes, max_pixels);
+        break;
+    case Format::Unknown:
+        break;
     }
     if (p) note_alpha(*p);
     return p;
@@ -45,7 +54,7 @@ std::optional<Picture> decode(std::span<const uint8_t> bytes, uint64_t max_pixel
 std::optional<Picture> load_file(const std::string& path, uint64_t max_pixels) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return std::nullopt;
     std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));

@@ -9,8 +9,7 @@ namespace engine::picture {
 std::optional<Picture> decode_png(std::span<const uint8_t> bytes, uint64_t max_pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return std::nullopt;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
     if (!size_acceptable(image.width, image.height, max_pixels)) {
         png_image_free(&image);
         return std::nullopt;
