@@ -60,8 +60,12 @@ std::string user_folder(const char* variable, const char* fallback) {
     return folder;
 }
 
-bool program_folder_writable() {
-    return ::faccessat(AT_FDCWD, program_folder().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+// An installed program (bin/ beside share/kelvra/) keeps its files per user
+// even when its folder is writable, as it is for root.
+bool program_folder_private() {
+    const std::string folder = program_folder();
+    if (folder_exists(folder + "../share/kelvra")) return false;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 } // namespace
@@ -128,11 +132,16 @@ std::string user_data_folder() {
 }
 
 std::string settings_folder() {
-    return program_folder_writable() ? program_folder() : user_config_folder();
+    return program_folder_private() ? program_folder() : user_config_folder();
 }
 
 std::string data_folder() {
-    return program_folder_writable() ? program_folder() : user_data_folder();
+    return program_folder_private() ? program_folder() : user_data_folder();
+}
+
+std::string shared_data_folder() {
+    const std::string installed = program_folder() + "../share/kelvra/";
+    return folder_exists(installed) ? installed : program_folder();
 }
 
 } // namespace platform

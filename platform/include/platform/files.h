@@ -31,12 +31,16 @@ std::vector<FolderEntry> list_folder(const std::string& path);
 std::string program_path();
 // The folder of the running program, ending in "/" ("./" when unknown).
 std::string program_folder();
-// Where the settings file lives: the program's folder when it is writable,
+// Where the settings file lives: the program's folder when it is writable
+// and not an installed one (a program in bin/ beside share/kelvra/),
 // otherwise user_config_folder(). Ends in "/".
 std::string settings_folder();
-// Where "stl_models" and "bgimages" live: the program's folder when it is
-// writable, otherwise user_data_folder(). Ends in "/".
+// Where "stl_models" and "bgimages" live: the program's folder under the same
+// rule, otherwise user_data_folder(). Ends in "/".
 std::string data_folder();
+// The installed program's shared files (help, samples): program_folder() +
+// "../share/kelvra/" when that exists, else the program's folder.
+std::string shared_data_folder();
 
 // The per-user folders: $XDG_CONFIG_HOME/kelvra/ and $XDG_DATA_HOME/kelvra/,
 // or ~/.config/kelvra/ and ~/.local/share/kelvra/ when the variable is unset

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR MIME_QUERY: installs into a temporary prefix and
+# checks the installed programs, the desktop entry, the MIME type and the
+# thumbnailer from there.
+set -euo pipefail
+build=$1 mime_query=$2
+work=$(mktemp -d /tmp/kelvra-install-XXXXXX)
+cleanup() {
+  [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+unset LD_LIBRARY_PATH
+
+# The installed programs find their libraries through their run path.
+ldd "$prefix/bin/kelvra-render" | grep -q "libkelvra.so.2 => $prefix/bin/../lib/" ||
+  fail "kelvra-render does not load the installed libkelvra"
+ldd "$prefix/bin/viewer" | grep -q "libkelvra-platform.so.2 => $prefix/bin/../lib/" ||
+  fail "viewer does not load the installed platform library"
+
+# The installed renderer draws the installed ship.
+"$prefix/bin/kelvra-render" --size 320x240 "$prefix/share/kelvra/stl_models/ship.stla" \
+  -o "$work/ship.png"
+[ "$(identify -format '%wx%h' "$work/ship.png")" = 320x240 ] || fail "ship picture has the wrong size"
+[ "$(convert "$work/ship.png" -format '%k' info:)" -gt 100 ] || fail "ship picture is nearly blank"
+
+# The desktop entry is valid and opens files given to it.
+desktop-file-validate "$prefix/share/applications/kelvra-viewer.desktop"
+grep -q '^Exec=viewer %f$' "$prefix/share/applications/kelvra-viewer.desktop" || fail "Exec line"
+
+# The MIME type: ASCII by name and by content, binary by name.
+update-mime-database "$prefix/share/mime" >/dev/null 2>&1
+export XDG_DATA_DIRS="$prefix/share:/usr/share"
+printf 'solid x\r\nendsolid x\r\n' > "$work/ascii-without-extension"
+head -c 84 /dev/zero > "$work/part.stlb"
+cp "$prefix/share/kelvra/stl_models/ship.stla" "$work/ship.stla"
+types=$(QT_QPA_PLATFORM=offscreen "$mime_query" "$work/ship.stla" "$work/part.stlb" \
+  "$work/ascii-without-extension" | tr '\n' ' ')
+[ "$types" = "model/stl model/stl model/stl " ] || fail "MIME types: $types"
+
+# The thumbnailer entry's command line, as a file manager fills it in.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/kelvra.thumbnailer")
+command=${exec_line//%s/128}
+command=${command//%i/$work/ship.stla}
+command=${command//%o/$work/thumb.png}
+PATH="$prefix/bin:$PATH" bash -c "$command"
+[ "$(identify -format '%wx%h' "$work/thumb.png")" = 128x128 ] || fail "thumbnail size"
+
+# The installed viewer starts under Xvfb, keeping its files per user.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$work/display")"
+  mkdir -m 700 "$work/runtime"
+  find "$prefix" | sort > "$work/before"
+  XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
+    QT_QPA_PLATFORM=xcb "$prefix/bin/viewer" >"$work/viewer.log" 2>&1 &
+  viewer_pid=$!
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --name '^Kelvra Demo' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no viewer window: $(cat "$work/viewer.log")"
+  title=$(xdotool getwindowname "$window")
+  [ "$title" = "Kelvra Demo  v2.0   DLL v2.0     <Sphere>" ] || fail "title: $title"
+  [ -d "$work/data/kelvra/stl_models" ] && [ -d "$work/data/kelvra/bgimages" ] ||
+    fail "the per-user folders were not made"
+  find "$prefix" | sort | cmp -s - "$work/before" || fail "the viewer wrote into its prefix"
+fi
+echo "desktop install: passed"
