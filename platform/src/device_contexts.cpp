@@ -20,7 +20,9 @@ struct Context {
 };
 
 std::mutex table_mutex;
-std::unordered_map<uint32_t, Context> table;
+// Never destroyed: contexts may outlive static destruction (a client's own
+// statics may release theirs late), and their pixels stay reachable to the end.
+std::unordered_map<uint32_t, Context>& table = *new std::unordered_map<uint32_t, Context>;
 
 // A surface larger than the machine's memory can never be drawn on; refusing
 // it up front beats being killed by the system when its pages are touched.
