@@ -22,11 +22,11 @@
 //   pixel along it exactly once. Collinear or equal points enclose nothing.
 // - Polygon outline, drawn over the fill: one-pixel lines from each point to
 //   the next and from the last back to the first, every point's own pixel
-//   included. A line has one pixel per step along its longer axis (x when
-//   both are equal), the other coordinate rounded to nearest with halves
-//   towards larger values, counted from the end with the smaller coordinate
-//   on the longer axis, so a line and its reverse are the same pixels. Two
-//   points draw one line, equal points one pixel.
+//   included. A line is walked from its end with the smaller coordinate on
+//   its longer axis (x when both are as long), one pixel per step, the other
+//   coordinate rounded to nearest with halves towards larger values; so a
+//   line and its reverse are the same pixels. Two points draw one line,
+//   equal points one pixel.
 // - Ellipse: the box (x1, y1)-(x2, y2), its corners in either order, holds the
 //   pixels x1..x2-1 by y1..y2-1. The ellipse touches the outer edges of that
 //   block and covers the pixels whose sample points lie inside or on it, so
@@ -50,8 +50,11 @@ namespace canvas {
 using Colorref = uint32_t;
 
 // A pixel surface with a clip rectangle. Drawing never touches a pixel outside
-// [clip_x0, clip_x1) x [clip_y0, clip_y1); coordinates are always those of the
-// whole surface, so a band of rows can be drawn on its own.
+// [clip_x0, clip_x1) x [clip_y0, clip_y1), cut to the surface; coordinates are
+// always those of the whole surface, so a band of rows can be drawn on its
+// own. An empty surface (no pixels) or an empty clip takes drawing without
+// effect. Surfaces over distinct rows may be drawn on from different threads
+// at once.
 struct Surface {
     uint32_t* pixels = nullptr;
     int32_t width = 0;

@@ -17,21 +17,27 @@ using raster::Clip;
 // only, it is symmetric about the centre by construction.
 struct EllipseBox {
     int64_t x1, y1, w, h;
+    const int32_t* table = nullptr; // half_width() of every row, when at hand
 
     // Inclusive run [l, r] of row y; l > r when empty.
     void row(int64_t y, int64_t& l, int64_t& r) const {
         l = 1;
         r = 0;
         if (y < y1 || y >= y1 + h) return;
-        const int64_t v = 2 * y - (2 * y1 + h - 1);
-        // Past 2^15 the products outgrow 64 bits.
-        int64_t u = (w <= (1 << 15) && h <= (1 << 15)) ? max_u<int64_t>(v) : max_u<__int128>(v);
-        // u takes the parity of w + 1 (it is odd exactly when w is even).
-        if ((u - w - 1) & 1) --u;
+        const int64_t u = table ? table[y - y1] : half_width(2 * y - (2 * y1 + h - 1));
         if (u < 0) return;
         const int64_t twice_centre = 2 * x1 + w - 1;
         l = (twice_centre - u) / 2;
         r = (twice_centre + u) / 2;
+    }
+
+    // The largest u of row v inside the ellipse, negative when none is.
+    int64_t half_width(int64_t v) const {
+        // Past 2^15 the products outgrow 64 bits.
+        int64_t u = (w <= (1 << 15) && h <= (1 << 15)) ? max_u<int64_t>(v) : max_u<__int128>(v);
+        // u takes the parity of w + 1 (it is odd exactly when w is even).
+        if ((u - w - 1) & 1) --u;
+        return u;
     }
 
     // The largest u >= 0 meeting the inside test on row v (parity ignored).
@@ -47,6 +53,30 @@ struct EllipseBox {
         return u;
     }
 };
+
+// The rows of the last box size drawn on this thread. The render draws all
+// its discs at one size, so their rows come from here instead of a square
+// root each.
+constexpr int64_t kTableRows = 128;
+struct RowTable {
+    int64_t w = 0, h = 0;
+    int32_t half_width[kTableRows];
+};
+thread_local RowTable last_rows;
+
+const int32_t* row_table(const EllipseBox& box) {
+    if (box.h > kTableRows || box.w > (1 << 15)) return nullptr;
+    RowTable& t = last_rows;
+    if (t.w != box.w || t.h != box.h) {
+        for (int64_t i = 0; i < (box.h + 1) / 2; ++i) {
+            const auto u = static_cast<int32_t>(box.half_width(2 * i - (box.h - 1)));
+            t.half_width[i] = t.half_width[box.h - 1 - i] = u;
+        }
+        t.w = box.w;
+        t.h = box.h;
+    }
+    return t.half_width;
+}
 
 } // namespace
 
@@ -68,7 +98,8 @@ void ellipse(const Surface& s, float fx1, float fy1, float fx2, float fy2, Color
     const int32_t y_start = std::max(y1, c.y0), y_end = std::min(y2, c.y1);
     if (y_start >= y_end) return;
 
-    const EllipseBox box{x1, y1, int64_t(x2) - x1, int64_t(y2) - y1};
+    EllipseBox box{x1, y1, int64_t(x2) - x1, int64_t(y2) - y1};
+    box.table = row_table(box);
     const uint32_t border_pixel = pixel_of(border);
 
     if (fill && pixel_of(*fill) == border_pixel) {

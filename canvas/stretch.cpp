@@ -182,22 +182,25 @@ void resample_row(const uint32_t* row, const AxisTaps& taps, const AxisPairs& co
     }
 }
 
+// Two resampled rows and their weights, as one destination row blends them.
+struct RowPair {
+    const int16_t* a;
+    const int16_t* b;
+    uint32_t weights;
+};
+
 // Resampled rows blended down into `count` pixels of one destination row.
-template <class RowOf>
-void blend_rows(const TapPair* t, const TapPair* end, RowOf row_of, std::size_t count,
-                uint32_t* out) {
+void blend_rows(const RowPair* pairs, std::size_t n, std::size_t count, uint32_t* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Two pixels (eight lanes) at a time, the rows of a pair interleaved.
     const __m128i half = _mm_set1_epi32(1 << (kToByte - 1));
     for (; i + 2 <= count; i += 2) {
         __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
-        for (const TapPair* p = t; p < end; ++p) {
-            const __m128i a =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row_of(p->first) + i * 4));
-            const __m128i b =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row_of(p->second) + i * 4));
-            const __m128i w = _mm_set1_epi32(int(p->weights));
+        for (std::size_t k = 0; k < n; ++k) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs[k].a + i * 4));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs[k].b + i * 4));
+            const __m128i w = _mm_set1_epi32(int(pairs[k].weights));
             lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
             hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
         }
@@ -209,11 +212,12 @@ void blend_rows(const TapPair* t, const TapPair* end, RowOf row_of, std::size_t 
 #endif
     for (; i < count; ++i) {
         int32_t acc[4] = {0, 0, 0, 0};
-        for (const TapPair* p = t; p < end; ++p) {
-            const int16_t* a = row_of(p->first) + i * 4;
-            const int16_t* b = row_of(p->second) + i * 4;
+        for (std::size_t k = 0; k < n; ++k) {
+            const int16_t* a = pairs[k].a + i * 4;
+            const int16_t* b = pairs[k].b + i * 4;
             for (int ch = 0; ch < 4; ++ch)
-                acc[ch] += weight_lo(p->weights) * a[ch] + weight_hi(p->weights) * b[ch];
+                acc[ch] +=
+                    weight_lo(pairs[k].weights) * a[ch] + weight_hi(pairs[k].weights) * b[ch];
         }
         uint32_t word = 0;
         for (int ch = 0; ch < 4; ++ch) {
@@ -310,12 +314,11 @@ void stretch(const Surface& dst, RectI dst_rect, const Surface& src, RectI src_r
         const std::size_t k = std::size_t(y - y0);
         const TapPair* t = rows.pairs.data() + rows.first[k];
         const TapPair* end = rows.pairs.data() + rows.first[k + 1];
-        // Every row a destination row needs is resampled before blending.
-        for (const TapPair* p = t; p < end; ++p) {
-            resampled(p->first);
-            resampled(p->second);
-        }
-        blend_rows(t, end, resampled, count, dst.row(y) + x0);
+        RowPair pairs[kMaxCachedRows];
+        std::size_t n = 0;
+        for (const TapPair* p = t; p < end; ++p)
+            pairs[n++] = {resampled(p->first), resampled(p->second), p->weights};
+        blend_rows(pairs, n, count, dst.row(y) + x0);
     }
 }
 

@@ -92,14 +92,16 @@ TEST(Ellipse, DiscsAreSymmetricAndFillTheirBox) {
     }
 }
 
-// For random boxes, some reaching past the surface: the outline is the covered
+// For random boxes, many reaching past the surface: the outline is the covered
 // pixels with a 4-neighbour outside, the fill the rest; without a fill the
 // inside keeps its pixels.
 TEST(Ellipse, OutlineIsTheBoundaryRing) {
     std::mt19937 rng(5);
-    std::uniform_int_distribution<int> coord(-6, 36);
+    // Mostly small boxes; some far taller and wider than the surface.
+    std::uniform_int_distribution<int> coord(-6, 36), far(-300, 330);
     for (int round = 0; round < 400; ++round) {
-        const int a = coord(rng), b = coord(rng), c = coord(rng), d = coord(rng);
+        auto pick = [&] { return round % 8 == 7 ? far(rng) : coord(rng); };
+        const int a = pick(), b = pick(), c = pick(), d = pick();
         const int x1 = std::min(a, c), x2 = std::max(a, c), y1 = std::min(b, d),
                   y2 = std::max(b, d);
         const bool with_fill = round % 2 == 0;

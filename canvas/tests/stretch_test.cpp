@@ -155,6 +155,17 @@ TEST(Stretch, KeepsToTheClipAndGivesTheSamePixelsInBands) {
     }
 }
 
+TEST(Stretch, HugeRectanglesScaleLikeSmallOnes) {
+    // Twice enlarged, over rectangles as wide as 32 bits reach: the visible
+    // corner is the same picture as a plain 4 x 4 to 8 x 8 enlargement.
+    const TestSurface src = noise(4, 4, 4);
+    TestSurface huge(8, 8), plain(8, 8);
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX, kHalf = 1 << 30;
+    stretch(huge.s, {kMin, kMin, kMax, kMax}, src.s, {-kHalf, -kHalf, kHalf - 1, kHalf - 1});
+    stretch(plain.s, whole(plain), src.s, whole(src));
+    EXPECT_TRUE(huge.same_pixels(plain));
+}
+
 TEST(Stretch, EmptyRectanglesDrawNothing) {
     const TestSurface src = noise(8, 8, 3);
     for (auto [d, s] : {std::pair<RectI, RectI>{{0, 0, -1, 7}, {0, 0, 7, 7}},
