@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
         std::getenv("KELVRA_BENCH_RUNS") ? std::atoi(std::getenv("KELVRA_BENCH_RUNS")) : 5;
     std::filesystem::create_directories(folder);
     kelvra_set_message_box_hook(count_box, nullptr);
+    int32_t direction = 3; // as the viewer does before every build: models get coloured
+    stl_SetGradientDir(&direction);
     const std::string empty = folder + "/empty.stl";
     std::ofstream(empty, std::ios::binary) << std::string(84, '\0');
 

@@ -14,6 +14,7 @@
 #include <omp.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,19 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
         const ssize_t done = ::write(fd, data, size);
         if (done <= 0) return false;
         data += done, size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// The same bits word for word, except that a NaN that arithmetic made equals
+// any NaN: which operand's payload an addition keeps is the compiler's choice.
+bool same_words(const void* a, const void* b, size_t bytes) {
+    for (size_t at = 0; at < bytes; at += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const char*>(a) + at, 4);
+        std::memcpy(&y, static_cast<const char*>(b) + at, 4);
+        const bool both_nan = (x & 0x7FFFFFFF) > 0x7F800000 && (y & 0x7FFFFFFF) > 0x7F800000;
+        if (x != y && !both_nan) return false;
     }
     return true;
 }
@@ -48,6 +62,22 @@ void check_against_reference(const uint8_t* data, size_t size) {
             tr.P3 != ref.corners[3 * t + 2])
             __builtin_trap();
     }
+    if (ref.past_end) return;
+    // The binary reader finishes the model in its own passes: finishing it
+    // again must change nothing.
+    const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
+    const std::vector<TriangleRecord> triangles(s.triangles.data(),
+                                                s.triangles.data() + s.triangles.size());
+    const engine::Limits limits[2] = {s.point_limits, s.triangle_limits};
+    const int32_t far_point = s.far_point;
+    engine::finish_model();
+    if (!same_words(points.data(), s.points.data(), points.size() * sizeof(PointRecord)) ||
+        !same_words(triangles.data(), s.triangles.data(),
+                    triangles.size() * sizeof(TriangleRecord)) ||
+        !same_words(&limits[0], &s.point_limits, sizeof(engine::Limits)) ||
+        !same_words(&limits[1], &s.triangle_limits, sizeof(engine::Limits)) ||
+        far_point != s.far_point)
+        __builtin_trap();
 }
 
 } // namespace
@@ -64,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     engine::set_reader_chunk_bytes(1 + size % 61);
+    engine::store().settings.GradientDir = static_cast<int32_t>(size % 7); // 0: no colours
 
     const int fd = memfd_create("stl", MFD_CLOEXEC);
     if (fd < 0) return 0;

@@ -175,9 +175,10 @@ float number_from_text(std::string_view text) {
 }
 
 float number_from_field(const char*& p, const char* end, const char* readable_end) {
-    // No spaces in a field: of the leading characters skipped, only these.
+    // A field holds no spaces, and a line no line ends: of the leading
+    // characters skipped, only tabs remain.
     const char* q = p;
-    while (q < end && (*q == '\t' || *q == '\r' || *q == '\n')) ++q;
+    while (q < end && *q == '\t') ++q;
     return read_number(q, end, readable_end, &p);
 }
 

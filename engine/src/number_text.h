@@ -14,10 +14,10 @@ namespace engine {
 // the denormals to zero.
 float number_from_text(std::string_view text);
 
-// The same reading, in place, of a field [p, end) that holds no spaces: `p`
-// is at the field's first character and is left where reading stopped, never
-// past `end`. Bytes up to `readable_end` (at least `end`) may be looked at,
-// several at a time, but do not count.
+// The same reading, in place, of a field of a line: `p` is at the field's
+// first character (not a space) and is left where reading stopped, at the
+// latest at the field's end (a space, a line end or `end`). Bytes up to
+// `readable_end` (at least `end`) may be looked at, several at a time.
 float number_from_field(const char*& p, const char* end, const char* readable_end);
 
 } // namespace engine

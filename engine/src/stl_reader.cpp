@@ -1,9 +1,15 @@
-// Binary files: the facet records are read in parallel pieces straight into
-// the store. ASCII files: the file is mapped once; a first parallel pass
-// counts "endfacet" and summarises each piece's lines, a short serial pass
-// turns the summaries into each piece's place in the seven-line pattern, and
-// a second parallel pass parses the vertex lines. The result is that of
-// reading the lines one after another.
+// Both forms are read in parallel pieces straight into the store, and the
+// model is finished on the way rather than in passes of its own.
+//
+// Binary: the facet records are read twice, piece by piece into each thread's
+// buffer; the first time to fold the far point and the limits, the second to
+// write every field of every record, colours included.
+//
+// ASCII: the file is mapped once. A first sweep counts "endfacet" and
+// summarises what each piece's lines do to the seven-line pattern; a short
+// serial pass turns the summaries into each piece's place in the pattern; a
+// second sweep parses the vertex lines. The result is that of reading the
+// lines one after another.
 #include "stl_reader.h"
 
 #include "number_text.h"
@@ -12,12 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <kelvra/kelvra.h>
+#include <memory>
 #include <omp.h>
 #include <platform/services.h>
 #include <string>
@@ -25,11 +30,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-static double tnow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-               .count() *
-           1e3;
-}
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -115,9 +115,9 @@ const char* describe_open_error(int error, const std::string& path) {
 }
 
 // Opens an existing regular file for reading (never creating one); the
-// description of the failure otherwise. A folder is refused as "Permission
-// denied", as opening a folder as a file is refused on the system the file
-// format comes from; other non-regular files (pipes, devices) are not read.
+// description of the failure otherwise. A folder cannot be read as a file:
+// "Permission denied". Pipes, devices and sockets are not read either: "Path/
+// file access error".
 const char* open_model(std::string_view path, File& file) {
     if (path.empty() || path.find('\0') != std::string_view::npos) return kBadFileName;
     const std::string name(path);
@@ -164,46 +164,126 @@ uint32_t little_endian_u32(const unsigned char* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+// A window procedure that builds another model inside UM_MODEL_CHANGED
+// replaces the arrays just made; the read then has nowhere to write and
+// leaves the store to that model.
+bool store_still_holds(int64_t n) {
+    const Store& s = store();
+    return s.point_count == 3 * n && s.triangle_count == n && s.points.data() != nullptr &&
+           s.triangles.data() != nullptr;
+}
+
 // ---- Binary ----
 
 constexpr uint64_t kHeaderBytes = 84;
 constexpr uint64_t kRecordBytes = 50;
 
-// Fills points and corners of the n facets from the open file; the store is
-// sized already and zero. False on a read error.
-bool decode_binary(const File& file, int64_t n) {
-    Store& s = store();
-    PointRecord* points = s.points.data();
-    TriangleRecord* triangles = s.triangles.data();
-    constexpr int64_t kFacets = 8192;
-    const int64_t pieces = (n + kFacets - 1) / kFacets;
+constexpr int64_t kPieceFacets = 8192;
+
+// The three vertices of a facet record: nine floats at byte 12.
+struct Corners {
+    float v[9];
+};
+
+inline Corners corners_of(const unsigned char* record) {
+    Corners c;
+    std::memcpy(c.v, record + 12, sizeof c.v);
+    return c;
+}
+
+// Runs body(first, last, records) on pieces of the n facet records, in
+// parallel, each piece read into the thread's own buffer (bytes beyond the end
+// of the file zero). False on a read error.
+template <class Body> bool for_each_piece(const File& file, int64_t n, Body body) {
+    const int64_t pieces = (n + kPieceFacets - 1) / kPieceFacets;
     std::atomic<bool> failed{false};
 #pragma omp parallel if (pieces > 1)
     {
-        std::vector<unsigned char> records;
+        std::vector<unsigned char> records(kRecordBytes * kPieceFacets);
 #pragma omp for schedule(dynamic, 2)
         for (int64_t k = 0; k < pieces; ++k) {
-            const int64_t first = k * kFacets, last = std::min(n, first + kFacets);
-            for (int64_t f = first; f < last; ++f) {
-                const auto p = static_cast<int32_t>(3 * f + 1);
-                triangles[f + 1].P1 = p, triangles[f + 1].P2 = p + 1, triangles[f + 1].P3 = p + 2;
-            }
+            const int64_t first = k * kPieceFacets, last = std::min(n, first + kPieceFacets);
             const uint64_t begin = kHeaderBytes + kRecordBytes * static_cast<uint64_t>(first);
-            if (begin >= file.size) continue; // beyond the end: zero, as the store is
-            const std::size_t length = static_cast<std::size_t>(kRecordBytes * (last - first));
-            records.resize(length);
-            if (!read_at(file.fd, records.data(), length, begin)) {
+            const auto length = static_cast<std::size_t>(kRecordBytes * (last - first));
+            if (begin >= file.size)
+                std::memset(records.data(), 0, length);
+            else if (!read_at(file.fd, records.data(), length, begin))
                 failed.store(true, std::memory_order_relaxed);
-                continue;
-            }
-            for (int64_t f = first; f < last; ++f) {
-                const unsigned char* vertices = records.data() + kRecordBytes * (f - first) + 12;
-                for (int v = 0; v < 3; ++v)
-                    std::memcpy(&points[3 * f + 1 + v].X, vertices + 12 * v, 12);
-            }
+            body(k, first, last, records.data());
         }
     }
     return !failed.load();
+}
+
+// Fills the store, sized already, from the n facet records, and finishes the
+// model. The file is read twice: once to fold the far point and the limits,
+// then to write every field of every record, colours included, in one pass
+// over the store. False on a read error.
+bool decode_binary(const File& file, int64_t n) {
+    const int64_t pieces = (n + kPieceFacets - 1) / kPieceFacets;
+    std::vector<FinishPiece> folded(pieces);
+    const bool read = for_each_piece(
+        file, n, [&](int64_t k, int64_t first, int64_t last, const unsigned char* records) {
+            FinishPiece piece;
+            for (int64_t f = first; f < last; ++f) {
+                const Corners c = corners_of(records + kRecordBytes * (f - first));
+                for (int v = 0; v < 3; ++v)
+                    piece.add_point(c.v[3 * v], c.v[3 * v + 1], c.v[3 * v + 2],
+                                    static_cast<int32_t>(3 * f + 1 + v));
+                piece.add_triangle(mid_of(c.v[0], c.v[3], c.v[6]), mid_of(c.v[1], c.v[4], c.v[7]),
+                                   mid_of(c.v[2], c.v[5], c.v[8]));
+            }
+            folded[k] = piece;
+        });
+    if (!read) return false;
+
+    unsigned char head[kRecordBytes];
+    if (!read_at(file.fd, head, sizeof head, kHeaderBytes)) return false;
+    const Corners c = corners_of(head);
+    const float first_mid[3] = {mid_of(c.v[0], c.v[3], c.v[6]), mid_of(c.v[1], c.v[4], c.v[7]),
+                                mid_of(c.v[2], c.v[5], c.v[8])};
+    Store& s = store();
+    // Until the model is finished its far point and limits are the old ones.
+    const Limits point_limits = s.point_limits, triangle_limits = s.triangle_limits;
+    const int32_t far_point = s.far_point;
+    settle_extremes(folded.data(), folded.size(), c.v, first_mid);
+
+    PointRecord* points = s.points.data();
+    TriangleRecord* triangles = s.triangles.data();
+    // A window procedure may have rendered points inside UM_MODEL_CHANGED.
+    PointRecord* draw = s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr;
+    // One set of colours a thread, so that what it remembers carries over
+    // from piece to piece.
+    std::vector<std::unique_ptr<ModelColors>> thread_colors(omp_get_max_threads());
+    const bool written = for_each_piece(
+        file, n, [&](int64_t, int64_t first, int64_t last, const unsigned char* records) {
+            std::unique_ptr<ModelColors>& mine = thread_colors[omp_get_thread_num()];
+            if (!mine) mine = std::make_unique<ModelColors>();
+            ModelColors& colors = *mine;
+            for (int64_t f = first; f < last; ++f) {
+                const Corners c = corners_of(records + kRecordBytes * (f - first));
+                const auto index = static_cast<int32_t>(3 * f + 1);
+                for (int v = 0; v < 3; ++v) {
+                    PointRecord& p = points[index + v];
+                    p.X = p.X0 = c.v[3 * v], p.Y = p.Y0 = c.v[3 * v + 1],
+                    p.Z = p.Z0 = c.v[3 * v + 2];
+                    if (colors.active()) p.Color = colors.of_point(p.X0, p.Y0, p.Z0);
+                    if (draw)
+                        draw[index + v].X = p.X, draw[index + v].Y = p.Y, draw[index + v].Z = p.Z,
+                                     draw[index + v].Color = p.Color;
+                }
+                TriangleRecord& t = triangles[f + 1];
+                t.P1 = index, t.P2 = index + 1, t.P3 = index + 2;
+                set_mid(t, points[index], points[index + 1], points[index + 2]);
+                if (colors.active()) t.Color = colors.of_triangle(t.MidX, t.MidY, t.MidZ);
+            }
+        });
+    if (!written) {
+        s.point_limits = point_limits, s.triangle_limits = triangle_limits, s.far_point = far_point;
+        return false;
+    }
+    set_markers();
+    return true;
 }
 
 void read_binary(std::string_view path, File& file) {
@@ -212,10 +292,10 @@ void read_binary(std::string_view path, File& file) {
         return fail(file, kBinaryPrefix, kDeviceError, path);
     const int64_t n = little_endian_u32(head + 80);
     if (!resize_store(3 * n, n)) return fail(file, kBinaryPrefix, kOutOfMemory, path);
+    if (!store_still_holds(n)) return file.close();
     const bool read = decode_binary(file, n);
     file.close();
     if (!read) return report(kBinaryPrefix, kDeviceError, path);
-    finish_model();
 }
 
 void read_binary(std::string_view path) {
@@ -286,30 +366,6 @@ inline bool word_at(const char* p, const char (&word)[9]) {
     return (load_u64(p) | kCaseBits) == load_u64(word);
 }
 
-// Occurrences of "endfacet", in any case, that begin in [begin, stop).
-int64_t count_endfacet(const Text& text, std::size_t begin, std::size_t stop) {
-    if (text.size < 8) return 0;
-    stop = std::min(stop, text.size - 7);
-    int64_t count = 0;
-    std::size_t i = begin;
-#if defined(__SSE2__)
-    const __m128i case_bit = _mm_set1_epi8(0x20), e = _mm_set1_epi8('e'), t = _mm_set1_epi8('t');
-    for (; i + 16 <= stop; i += 16) {
-        const char* p = text.data + i;
-        const __m128i first =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), case_bit);
-        const __m128i last =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 7)), case_bit);
-        for (int mask = _mm_movemask_epi8(
-                 _mm_and_si128(_mm_cmpeq_epi8(first, e), _mm_cmpeq_epi8(last, t)));
-             mask != 0; mask &= mask - 1)
-            count += word_at(p + __builtin_ctz(mask), "endfacet");
-    }
-#endif
-    for (; i < stop; ++i) count += word_at(text.data + i, "endfacet");
-    return count;
-}
-
 // An "endsolid" line: blanks, then the word in any case.
 inline bool is_endsolid_line(const Text& text, std::size_t q) {
     while (q < text.size && (text.data[q] == ' ' || text.data[q] == '\t')) ++q;
@@ -351,25 +407,112 @@ struct PieceSummary {
     int64_t facets[kStates];
 };
 
+// One sweep over the piece's bytes finds its line starts, its "endfacet"
+// words and its "endsolid" lines together: the first two by counting, the
+// last, which are rare, by looking back from each "endsolid" word to the start
+// of its line.
+class PieceSweep {
+  public:
+    PieceSweep(const Text& text, std::size_t begin, std::size_t stop)
+        : text_(text), begin_(begin), stop_(stop) {
+        for (int s = 0; s < kStates; ++s) tracks_[s] = {0, s, 0};
+    }
+
+    PieceSummary run() {
+        std::size_t x = begin_;
+        for (; x < stop_ && x < 1; ++x) at(x);
+#if defined(__SSE2__)
+        // A block reads 16 bytes at x - 1, x and x + 7.
+        for (; x + 16 <= stop_ && x + 23 <= text_.size; x += 16) block(x);
+#endif
+        for (; x < stop_; ++x) at(x);
+        // The piece's last line may hold its "endsolid" word beyond the piece.
+        if (last_start_ != kNone) {
+            const std::size_t word = after_blanks(last_start_);
+            if (word >= stop_ && word + 8 <= text_.size && word_at(text_.data + word, "endsolid"))
+                endsolid_line(lines_ - 1);
+        }
+        PieceSummary out;
+        out.endfacets = endfacets_;
+        out.lines = lines_;
+        for (int s = 0; s < kStates; ++s) {
+            out.end_state[s] = tracks_[s].state_at(lines_);
+            out.facets[s] = tracks_[s].facets_before(lines_);
+        }
+        return out;
+    }
+
+  private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    bool starts_line(std::size_t q) const {
+        if (q == 0) return text_.size > 0;
+        const char before = text_.data[q - 1];
+        return q < text_.size &&
+               (before == kLF || before == kSUB || (before == kCR && text_.data[q] != kLF));
+    }
+    std::size_t after_blanks(std::size_t q) const {
+        while (q < text_.size && (text_.data[q] == ' ' || text_.data[q] == '\t')) ++q;
+        return q;
+    }
+    // An "endsolid" word at x, with `starts` line starts in [begin, x].
+    void endsolid_word(std::size_t x, int64_t starts) {
+        std::size_t s = x;
+        while (s > 0 && (text_.data[s - 1] == ' ' || text_.data[s - 1] == '\t')) --s;
+        // Blanks only between the start of the piece's line starts[-1] and x.
+        if (starts >= 1 && starts_line(s) && s >= begin_) endsolid_line(starts - 1);
+    }
+    void endsolid_line(int64_t i) {
+        for (Track& track : tracks_)
+            if (track.state_at(i) == 0) track = {i + 1, kSkip, track.facets_before(i)};
+    }
+    void at(std::size_t x) {
+        if (starts_line(x)) ++lines_, last_start_ = x;
+        if (x + 8 <= text_.size) {
+            endfacets_ += word_at(text_.data + x, "endfacet");
+            if (word_at(text_.data + x, "endsolid")) endsolid_word(x, lines_);
+        }
+    }
+#if defined(__SSE2__)
+    void block(std::size_t x) {
+        const char* p = text_.data + x;
+        const auto load = [](const char* at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        };
+        const __m128i before = load(p - 1), here = load(p), seventh = load(p + 7);
+        const __m128i lf = _mm_set1_epi8(kLF);
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(before, _mm_set1_epi8(kSUB))),
+            _mm_andnot_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, _mm_set1_epi8(kCR))));
+        const int starts = _mm_movemask_epi8(ends);
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        const __m128i e = _mm_cmpeq_epi8(_mm_or_si128(here, case_bit), _mm_set1_epi8('e'));
+        const __m128i last = _mm_or_si128(seventh, case_bit);
+        for (int m = _mm_movemask_epi8(_mm_and_si128(e, _mm_cmpeq_epi8(last, _mm_set1_epi8('t'))));
+             m != 0; m &= m - 1)
+            endfacets_ += word_at(p + __builtin_ctz(m), "endfacet");
+        for (int m = _mm_movemask_epi8(_mm_and_si128(e, _mm_cmpeq_epi8(last, _mm_set1_epi8('d'))));
+             m != 0; m &= m - 1) {
+            const int j = __builtin_ctz(m);
+            if (word_at(p + j, "endsolid"))
+                endsolid_word(x + j, lines_ + __builtin_popcount(starts & ((2 << j) - 1)));
+        }
+        if (starts != 0) {
+            lines_ += __builtin_popcount(starts);
+            last_start_ = x + 31 - __builtin_clz(starts);
+        }
+    }
+#endif
+
+    const Text& text_;
+    std::size_t begin_, stop_;
+    int64_t endfacets_ = 0, lines_ = 0;
+    std::size_t last_start_ = kNone;
+    Track tracks_[kStates];
+};
+
 PieceSummary summarise_piece(const Text& text, std::size_t begin, std::size_t stop) {
-    PieceSummary out;
-    out.endfacets = count_endfacet(text, begin, stop);
-    Track tracks[kStates];
-    for (int s = 0; s < kStates; ++s) tracks[s] = {0, s, 0};
-    int64_t i = 0;
-    for (std::size_t q = text.first_line_start(begin, stop); q < stop; ++i) {
-        if (is_endsolid_line(text, q))
-            for (Track& track : tracks)
-                if (track.state_at(i) == 0) track = {i + 1, kSkip, track.facets_before(i)};
-        const std::size_t t = text.line_end(q, stop);
-        q = t < stop ? text.after_line_end(t) : stop;
-    }
-    out.lines = i;
-    for (int s = 0; s < kStates; ++s) {
-        out.end_state[s] = tracks[s].state_at(i);
-        out.facets[s] = tracks[s].facets_before(i);
-    }
-    return out;
+    return PieceSweep(text, begin, stop).run();
 }
 
 // x, y, z from a vertex line: the second to fourth fields between spaces.
@@ -387,17 +530,50 @@ inline void parse_vertex(const char* p, const char* end, const char* readable_en
     point.X = value[0], point.Y = value[1], point.Z = value[2];
 }
 
-// Reads the piece's lines from the given place in the pattern, up to facet n.
-void parse_piece(const Text& text, std::size_t begin, std::size_t stop, int state, int64_t facet,
-                 int64_t n, PointRecord* points, TriangleRecord* triangles) {
+// What parsing a piece found on the way, for finishing the model: its points
+// and the triangles whose three vertex lines it read, folded in order, and
+// the triangle it completed whose first vertex an earlier piece read.
+struct ParsedPiece {
+    FinishPiece folded;
+    int64_t straddling = -1; // a triangle index, or -1
+};
+
+// Reads the piece's lines from the given place in the pattern, up to facet n,
+// writing X, Y, Z and the built X0, Y0, Z0 of every vertex (and into DrawPoints
+// when a window procedure made them inside UM_MODEL_CHANGED), the corners, and
+// the centres of the triangles whose vertices all lie in the piece.
+template <bool Finish>
+ParsedPiece parse_piece(const Text& text, std::size_t begin, std::size_t stop, int state,
+                        int64_t facet, int64_t n, PointRecord* points, PointRecord* draw,
+                        TriangleRecord* triangles) {
+    ParsedPiece out;
+    int64_t first_vertex_of = -1; // the facet whose vertex 1 this piece read last
     for (std::size_t q = text.first_line_start(begin, stop); q < stop && facet < n;) {
         std::size_t t;
         if (state >= 2 && state <= 4) {
             t = text.line_end(q, text.size);
             const auto index = static_cast<int32_t>(3 * facet + 1 + (state - 2));
-            parse_vertex(text.data + q, text.data + t, text.data + text.size, points[index]);
+            PointRecord& p = points[index];
+            parse_vertex(text.data + q, text.data + t, text.data + text.size, p);
+            if (Finish) {
+                p.X0 = p.X, p.Y0 = p.Y, p.Z0 = p.Z;
+                if (draw) draw[index].X = p.X, draw[index].Y = p.Y, draw[index].Z = p.Z;
+                out.folded.add_point(p.X, p.Y, p.Z, index);
+            }
             TriangleRecord& triangle = triangles[facet + 1];
-            (state == 2 ? triangle.P1 : state == 3 ? triangle.P2 : triangle.P3) = index;
+            if (state == 2) {
+                triangle.P1 = index, first_vertex_of = facet;
+            } else if (state == 3) {
+                triangle.P2 = index;
+            } else {
+                triangle.P3 = index;
+                if (Finish && first_vertex_of == facet) {
+                    set_mid(triangle, points[index - 2], points[index - 1], p);
+                    out.folded.add_triangle(triangle.MidX, triangle.MidY, triangle.MidZ);
+                } else if (Finish) {
+                    out.straddling = facet + 1;
+                }
+            }
             ++state;
         } else {
             if (state == kSkip)
@@ -413,6 +589,7 @@ void parse_piece(const Text& text, std::size_t begin, std::size_t stop, int stat
         if (t >= stop) break;
         q = text.after_line_end(t);
     }
+    return out;
 }
 
 class Mapping {
@@ -431,11 +608,21 @@ class Mapping {
         return true;
     }
     void unmap() {
-        if (data_) ::munmap(const_cast<char*>(data_), size_);
+        if (data_ == nullptr) return;
+        // Taking down the page tables of a large mapping is slow work for one
+        // thread; dropping them piece by piece first spreads it over all.
+        constexpr std::size_t kStep = std::size_t{4} << 20;
+        const auto pieces = static_cast<int64_t>(size_ / kStep);
+#pragma omp parallel for schedule(static) if (pieces > 1)
+        for (int64_t k = 0; k < pieces; ++k)
+            ::madvise(const_cast<char*>(data_) + k * kStep, kStep, MADV_DONTNEED);
+        ::munmap(const_cast<char*>(data_), size_);
         data_ = nullptr;
         size_ = 0;
     }
-    Text text() const { return {data_ ? data_ : "", size_}; }
+    Text text() const {
+        return {data_ ? data_ : "", size_};
+    }
 
   private:
     const char* data_ = nullptr;
@@ -466,7 +653,6 @@ void read_ascii(std::string_view path) {
     if (!mapping.map(file))
         return fail(file, kAsciiPrefix, errno == ENOMEM ? kOutOfMemory : kDeviceError, path);
     const Text text = mapping.text();
-    double T0 = tnow();
 
     const std::size_t piece = piece_bytes(text.size);
     const int64_t pieces = std::max<int64_t>(1, (text.size + piece - 1) / piece);
@@ -474,8 +660,6 @@ void read_ascii(std::string_view path) {
 #pragma omp parallel for schedule(dynamic) if (pieces > 1)
     for (int64_t k = 0; k < pieces; ++k)
         summaries[k] = summarise_piece(text, k * piece, std::min(text.size, (k + 1) * piece));
-
-    double T1 = tnow();
     int64_t n = 0;
     for (const PieceSummary& s : summaries) n += s.endfacets;
     if (is_binary_after_all(text, n)) {
@@ -487,8 +671,7 @@ void read_ascii(std::string_view path) {
         mapping.unmap();
         return fail(file, kAsciiPrefix, kOutOfMemory, path);
     }
-
-    double T2 = tnow();
+    if (!store_still_holds(n)) return;
     // Each piece's place in the pattern, from the top of the file down.
     std::vector<int> start_state(pieces);
     std::vector<int64_t> start_facet(pieces);
@@ -502,21 +685,40 @@ void read_ascii(std::string_view path) {
     }
 
     Store& s = store();
+    PointRecord* points = s.points.data();
+    TriangleRecord* triangles = s.triangles.data();
+    PointRecord* draw = s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr;
+    // Whether the lines last is known now: the model is finished while it is
+    // read, or left unfinished with what the lines give.
+    const bool complete = lines > 0 && facets >= n;
+    std::vector<ParsedPiece> parsed(pieces);
 #pragma omp parallel for schedule(dynamic) if (pieces > 1)
-    for (int64_t k = 0; k < pieces; ++k)
-        if (start_facet[k] < n)
-            parse_piece(text, k * piece, std::min(text.size, (k + 1) * piece), start_state[k],
-                        start_facet[k], n, s.points.data(), s.triangles.data());
+    for (int64_t k = 0; k < pieces; ++k) {
+        if (start_facet[k] >= n) continue;
+        const std::size_t begin = k * piece, stop = std::min(text.size, (k + 1) * piece);
+        parsed[k] = complete ? parse_piece<true>(text, begin, stop, start_state[k], start_facet[k],
+                                                 n, points, draw, triangles)
+                             : parse_piece<false>(text, begin, stop, start_state[k], start_facet[k],
+                                                  n, points, draw, triangles);
+    }
 
-    double T3 = tnow();
     mapping.unmap();
     file.close();
-    double T4 = tnow();
-    if (lines == 0 || facets < n) return report(kAsciiPrefix, kInputPastEnd, path);
-    finish_model();
-    double T5 = tnow();
-    fprintf(stderr, "scan %.1f resize %.1f parse %.1f unmap %.1f finish %.1f\n", T1 - T0, T2 - T1,
-            T3 - T2, T4 - T3, T5 - T4);
+    if (!complete) return report(kAsciiPrefix, kInputPastEnd, path);
+
+    // The triangles that straddle pieces come before everything else their
+    // piece folded.
+    std::vector<FinishPiece> folded;
+    folded.reserve(2 * parsed.size());
+    for (const ParsedPiece& p : parsed) {
+        if (p.straddling >= 0) {
+            TriangleRecord& t = triangles[p.straddling];
+            set_mid(t, points[t.P1], points[t.P2], points[t.P3]);
+            folded.emplace_back().add_triangle(t.MidX, t.MidY, t.MidZ);
+        }
+        folded.push_back(p.folded);
+    }
+    finish_filled_model(folded.data(), folded.size());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "gradient.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -68,54 +69,6 @@ bool fits_in_memory(uint64_t bytes) {
     return bytes <= available_memory();
 }
 
-// ---- Extremes, split across threads ----
-//
-// The serial rule starts from item 1 and lets a value strictly greater
-// (smaller) replace the high (low). Each piece keeps its own first non-NaN
-// value and widens it by the same rule; pieces then widen the start value in
-// order. This gives the serial result bit for bit, NaN and signed zeros
-// included: a NaN in item 1 stays, later NaNs never replace.
-
-struct Extreme {
-    float high = 0, low = 0;
-    bool any = false;
-};
-
-inline void widen(Extreme& x, float v) {
-    if (!x.any) {
-        if (v == v) x.high = x.low = v, x.any = true;
-        return;
-    }
-    if (v > x.high) x.high = v;
-    if (v < x.low) x.low = v;
-}
-
-inline void widen(float& high, float& low, const Extreme& piece) {
-    if (!piece.any) return;
-    if (piece.high > high) high = piece.high;
-    if (piece.low < low) low = piece.low;
-}
-
-// The first strictly farthest point of a piece; distance 0 is never a candidate.
-struct Far {
-    float distance = 0;
-    int32_t index = 0;
-};
-
-inline float distance_from_origin(const PointRecord& p) {
-    const double x = p.X, y = p.Y, z = p.Z;
-    return static_cast<float>(std::sqrt(x * x + y * y + z * z));
-}
-
-inline void mid_of(TriangleRecord& t, const PointRecord* points) {
-    const PointRecord& a = points[t.P1];
-    const PointRecord& b = points[t.P2];
-    const PointRecord& c = points[t.P3];
-    t.MidX = static_cast<float>((static_cast<double>(b.X) + a.X + c.X) / 3);
-    t.MidY = static_cast<float>((static_cast<double>(b.Y) + a.Y + c.Y) / 3);
-    t.MidZ = static_cast<float>((static_cast<double>(b.Z) + a.Z + c.Z) / 3);
-}
-
 // Points and triangles are cut into the same number of pieces, so that for
 // models whose triangle t uses points near 3t (all read models) a thread
 // finds a triangle's corners in the cache it just filled.
@@ -123,7 +76,7 @@ struct Pieces {
     int64_t count;
     int64_t points, triangles;
 
-    // Items first..last (1-based, last excluded) of piece k.
+    // The first point and triangle (1-based) of piece k; piece count ends.
     int64_t point_begin(int64_t k) const { return 1 + k * points / count; }
     int64_t triangle_begin(int64_t k) const { return 1 + k * triangles / count; }
 };
@@ -135,42 +88,58 @@ Pieces cut(int64_t points, int64_t triangles) {
             std::max<int64_t>(triangles, 0)};
 }
 
-struct PiecePoints {
-    Far far;
-    Extreme x, y, z;
-};
-
-struct PieceTriangles {
-    Extreme x, y, z;
-};
-
-// The colour ramp that GradientDir 1..6 selects: the axis, and whether blue
-// sits at the high end.
-struct Ramp {
-    int axis;
-    bool reversed;
-};
-
-bool ramp_for(int32_t direction, Ramp& ramp) {
-    if (direction < 1 || direction > 6) return false;
-    ramp = {(direction - 1) % 3, direction > 3};
-    return true;
+// Pass 1 of finish_model, or of its single steps: built coordinates, centres
+// and the pieces' extremes.
+template <bool Built, bool Centres>
+std::vector<FinishPiece> fold_pieces(Store& s, PointRecord* draw, bool with_points) {
+    PointRecord* points = s.points.data();
+    TriangleRecord* triangles = s.triangles.data();
+    const Pieces pieces = cut(with_points ? s.point_count : 0, s.triangle_count);
+    std::vector<FinishPiece> found(pieces.count);
+#pragma omp parallel for schedule(static) if (pieces.count > 1)
+    for (int64_t k = 0; k < pieces.count; ++k) {
+        FinishPiece piece;
+        for (int64_t i = pieces.point_begin(k); i < pieces.point_begin(k + 1); ++i) {
+            PointRecord& p = points[i];
+            if (Built) {
+                p.X0 = p.X, p.Y0 = p.Y, p.Z0 = p.Z;
+                if (draw) draw[i].X = p.X, draw[i].Y = p.Y, draw[i].Z = p.Z;
+            }
+            piece.add_point(p.X, p.Y, p.Z, static_cast<int32_t>(i));
+        }
+        for (int64_t t = pieces.triangle_begin(k); t < pieces.triangle_begin(k + 1); ++t) {
+            TriangleRecord& tr = triangles[t];
+            if (Centres) set_mid(tr, points[tr.P1], points[tr.P2], points[tr.P3]);
+            piece.add_triangle(tr.MidX, tr.MidY, tr.MidZ);
+        }
+        found[k] = piece;
+    }
+    return found;
 }
 
-inline int32_t color_along(const Ramp& r, float x, float y, float z, const Limits& l) {
-    float v, high, low;
-    switch (r.axis) {
-    case 0:
-        v = x, high = l.high_x, low = l.low_x;
-        break;
-    case 1:
-        v = y, high = l.high_y, low = l.low_y;
-        break;
-    default:
-        v = z, high = l.high_z, low = l.low_z;
-        break;
+// The serial start (item 1), widened by every piece in order.
+Limits fold_limits(float x, float y, float z, const FinishPiece* pieces, std::size_t count,
+                   Extreme FinishPiece::*ex, Extreme FinishPiece::*ey, Extreme FinishPiece::*ez) {
+    Limits l{x, x, y, y, z, z};
+    auto widen = [](float& high, float& low, const Extreme& e) {
+        if (!e.any) return;
+        if (e.high > high) high = e.high;
+        if (e.low < low) low = e.low;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        widen(l.high_x, l.low_x, pieces[k].*ex);
+        widen(l.high_y, l.low_y, pieces[k].*ey);
+        widen(l.high_z, l.low_z, pieces[k].*ez);
     }
-    return r.reversed ? gradient_color(v, low, high) : gradient_color(v, high, low);
+    return l;
+}
+
+int32_t fold_far_point(int64_t n, const FinishPiece* pieces, std::size_t count) {
+    float best = 0;
+    int32_t far = n >= 1 ? 1 : 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (pieces[k].far_distance > best) best = pieces[k].far_distance, far = pieces[k].far_point;
+    return far;
 }
 
 PointRecord* matching_draw_points(Store& s) {
@@ -217,22 +186,21 @@ bool resize_store(int64_t point_count, int64_t triangle_count) {
 void find_far_point() {
     Store& s = store();
     if (s.point_count < 0) return;
-    const PointRecord* points = s.points.data();
     const Pieces pieces = cut(s.point_count, 0);
-    std::vector<Far> found(pieces.count);
+    std::vector<float> best(pieces.count);
+    std::vector<int32_t> index(pieces.count);
+    const PointRecord* points = s.points.data();
 #pragma omp parallel for schedule(static) if (pieces.count > 1)
     for (int64_t k = 0; k < pieces.count; ++k) {
-        Far far;
-        for (int64_t i = pieces.point_begin(k); i < pieces.point_begin(k + 1); ++i) {
-            const float d = distance_from_origin(points[i]);
-            if (d > far.distance) far = {d, static_cast<int32_t>(i)};
-        }
-        found[k] = far;
+        FinishPiece piece;
+        for (int64_t i = pieces.point_begin(k); i < pieces.point_begin(k + 1); ++i)
+            piece.add_point(points[i].X, points[i].Y, points[i].Z, static_cast<int32_t>(i));
+        best[k] = piece.far_distance, index[k] = piece.far_point;
     }
-    Far best{0, s.point_count >= 1 ? 1 : 0};
-    for (const Far& f : found)
-        if (f.distance > best.distance) best = f;
-    s.far_point = best.index;
+    float far = 0;
+    s.far_point = s.point_count >= 1 ? 1 : 0;
+    for (int64_t k = 0; k < pieces.count; ++k)
+        if (best[k] > far) far = best[k], s.far_point = index[k];
 }
 
 void set_triangle_high_low() {
@@ -241,106 +209,97 @@ void set_triangle_high_low() {
         s.triangle_limits = {};
         return;
     }
-    const PointRecord* points = s.points.data();
-    TriangleRecord* triangles = s.triangles.data();
-    const Pieces pieces = cut(0, s.triangle_count);
-    std::vector<PieceTriangles> found(pieces.count);
-#pragma omp parallel for schedule(static) if (pieces.count > 1)
-    for (int64_t k = 0; k < pieces.count; ++k) {
-        PieceTriangles e;
-        for (int64_t t = pieces.triangle_begin(k); t < pieces.triangle_begin(k + 1); ++t) {
-            mid_of(triangles[t], points);
-            widen(e.x, triangles[t].MidX), widen(e.y, triangles[t].MidY),
-                widen(e.z, triangles[t].MidZ);
-        }
-        found[k] = e;
-    }
-    Limits& l = s.triangle_limits;
-    const TriangleRecord& first = triangles[1];
-    l = {first.MidX, first.MidX, first.MidY, first.MidY, first.MidZ, first.MidZ};
-    for (const PieceTriangles& e : found) {
-        widen(l.high_x, l.low_x, e.x);
-        widen(l.high_y, l.low_y, e.y);
-        widen(l.high_z, l.low_z, e.z);
-    }
+    const std::vector<FinishPiece> pieces = fold_pieces<false, true>(s, nullptr, false);
+    const TriangleRecord& first = s.triangles[1];
+    s.triangle_limits =
+        fold_limits(first.MidX, first.MidY, first.MidZ, pieces.data(), pieces.size(),
+                    &FinishPiece::mid_x, &FinishPiece::mid_y, &FinishPiece::mid_z);
 }
 
 void finish_model() {
     Store& s = store();
     if (s.point_count < 0) return;
+    const std::vector<FinishPiece> pieces =
+        fold_pieces<true, true>(s, matching_draw_points(s), true);
+    finish_filled_model(pieces.data(), pieces.size());
+}
+
+void settle_extremes(const FinishPiece* pieces, std::size_t count, const float first_point[3],
+                     const float first_mid[3]) {
+    Store& s = store();
+    s.far_point = fold_far_point(s.point_count, pieces, count);
+    s.point_limits = {};
+    if (s.point_count >= 1)
+        s.point_limits = fold_limits(first_point[0], first_point[1], first_point[2], pieces, count,
+                                     &FinishPiece::x, &FinishPiece::y, &FinishPiece::z);
+    s.triangle_limits = {};
+    if (s.triangle_count >= 1)
+        s.triangle_limits =
+            fold_limits(first_mid[0], first_mid[1], first_mid[2], pieces, count,
+                        &FinishPiece::mid_x, &FinishPiece::mid_y, &FinishPiece::mid_z);
+}
+
+void set_markers() {
+    Store& s = store();
+    if (s.point_count >= 1) s.points[1].Marker = -1, s.points[s.point_count].Marker = 1;
+}
+
+void ModelColors::Memo::start(float h, float l) {
+    h_ = h, l_ = l;
+    entries_.assign(std::size_t{1} << kBits, {0, compute(0.0f)}); // true of +0
+}
+
+int32_t ModelColors::Memo::compute(float v) const {
+    return gradient_color(v, h_, l_);
+}
+
+ModelColors::ModelColors() {
+    const Store& s = store();
+    const int32_t direction = s.settings.GradientDir;
+    if (!active_for(direction)) return;
+    axis_ = (direction - 1) % 3;
+    const bool reversed = direction > 3; // blue at the high end
+    auto start = [&](Memo& memo, const Limits& l) {
+        const float high = axis_ == 0 ? l.high_x : axis_ == 1 ? l.high_y : l.high_z;
+        const float low = axis_ == 0 ? l.low_x : axis_ == 1 ? l.low_y : l.low_z;
+        reversed ? memo.start(low, high) : memo.start(high, low);
+    };
+    start(points_, s.point_limits);
+    start(triangles_, s.triangle_limits);
+}
+
+void finish_filled_model(const FinishPiece* pieces, std::size_t count) {
+    Store& s = store();
     const int64_t n = s.point_count, m = s.triangle_count;
+    if (n < 0) return;
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
+    const float first_point[3] = {n >= 1 ? points[1].X : 0, n >= 1 ? points[1].Y : 0,
+                                  n >= 1 ? points[1].Z : 0};
+    const float first_mid[3] = {m >= 1 ? triangles[1].MidX : 0, m >= 1 ? triangles[1].MidY : 0,
+                                m >= 1 ? triangles[1].MidZ : 0};
+    set_markers();
+    settle_extremes(pieces, count, first_point, first_mid);
+
+    // Colours. Right after a build the built and the current coordinates
+    // agree, so the point limits are those of the built ones.
+    if (!ModelColors::active_for(s.settings.GradientDir)) return;
     PointRecord* draw = matching_draw_points(s);
-    const Pieces pieces = cut(n, m);
-
-    // Pass 1: built coordinates, distances, centres and all extremes.
-    std::vector<PiecePoints> point_found(pieces.count);
-    std::vector<PieceTriangles> triangle_found(pieces.count);
-#pragma omp parallel for schedule(static) if (pieces.count > 1)
-    for (int64_t k = 0; k < pieces.count; ++k) {
-        PiecePoints pe;
-        for (int64_t i = pieces.point_begin(k); i < pieces.point_begin(k + 1); ++i) {
-            PointRecord& p = points[i];
-            p.X0 = p.X, p.Y0 = p.Y, p.Z0 = p.Z;
-            if (draw) draw[i].X = p.X, draw[i].Y = p.Y, draw[i].Z = p.Z;
-            const float d = distance_from_origin(p);
-            if (d > pe.far.distance) pe.far = {d, static_cast<int32_t>(i)};
-            widen(pe.x, p.X), widen(pe.y, p.Y), widen(pe.z, p.Z);
-        }
-        point_found[k] = pe;
-        PieceTriangles te;
-        for (int64_t t = pieces.triangle_begin(k); t < pieces.triangle_begin(k + 1); ++t) {
-            mid_of(triangles[t], points);
-            widen(te.x, triangles[t].MidX), widen(te.y, triangles[t].MidY),
-                widen(te.z, triangles[t].MidZ);
-        }
-        triangle_found[k] = te;
-    }
-
-    if (n >= 1) points[1].Marker = -1, points[n].Marker = 1;
-
-    Far best{0, n >= 1 ? 1 : 0};
-    Limits& pl = s.point_limits;
-    pl = {};
-    if (n >= 1) {
-        const PointRecord& first = points[1];
-        pl = {first.X, first.X, first.Y, first.Y, first.Z, first.Z};
-    }
-    for (const PiecePoints& e : point_found) {
-        if (e.far.distance > best.distance) best = e.far;
-        widen(pl.high_x, pl.low_x, e.x);
-        widen(pl.high_y, pl.low_y, e.y);
-        widen(pl.high_z, pl.low_z, e.z);
-    }
-    s.far_point = best.index;
-
-    Limits& tl = s.triangle_limits;
-    tl = {};
-    if (m >= 1) {
-        const TriangleRecord& first = triangles[1];
-        tl = {first.MidX, first.MidX, first.MidY, first.MidY, first.MidZ, first.MidZ};
-    }
-    for (const PieceTriangles& e : triangle_found) {
-        widen(tl.high_x, tl.low_x, e.x);
-        widen(tl.high_y, tl.low_y, e.y);
-        widen(tl.high_z, tl.low_z, e.z);
-    }
-
-    // Pass 2: colours. Right after a build the built and the current
-    // coordinates agree, so the point limits are those of the built ones.
-    Ramp ramp;
-    if (!ramp_for(s.settings.GradientDir, ramp)) return;
-#pragma omp parallel for schedule(static) if (pieces.count > 1)
-    for (int64_t k = 0; k < pieces.count; ++k) {
-        for (int64_t i = pieces.point_begin(k); i < pieces.point_begin(k + 1); ++i) {
-            PointRecord& p = points[i];
-            p.Color = color_along(ramp, p.X0, p.Y0, p.Z0, pl);
-            if (draw) draw[i].Color = p.Color;
-        }
-        for (int64_t t = pieces.triangle_begin(k); t < pieces.triangle_begin(k + 1); ++t) {
-            TriangleRecord& tr = triangles[t];
-            tr.Color = color_along(ramp, tr.MidX, tr.MidY, tr.MidZ, tl);
+    const Pieces cuts = cut(n, m);
+#pragma omp parallel if (cuts.count > 1)
+    {
+        ModelColors colors;
+#pragma omp for schedule(static)
+        for (int64_t k = 0; k < cuts.count; ++k) {
+            for (int64_t i = cuts.point_begin(k); i < cuts.point_begin(k + 1); ++i) {
+                PointRecord& p = points[i];
+                p.Color = colors.of_point(p.X0, p.Y0, p.Z0);
+                if (draw) draw[i].Color = p.Color;
+            }
+            for (int64_t t = cuts.triangle_begin(k); t < cuts.triangle_begin(k + 1); ++t) {
+                TriangleRecord& tr = triangles[t];
+                tr.Color = colors.of_triangle(tr.MidX, tr.MidY, tr.MidZ);
+            }
         }
     }
 }

@@ -6,9 +6,12 @@
 // used; corner indices are 1-based.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <kelvra/kelvra.h>
+#include <vector>
 
 namespace engine {
 
@@ -78,5 +81,118 @@ void set_store_memory_cap(uint64_t bytes);
 void finish_model();
 void find_far_point();
 void set_triangle_high_low();
+
+// ---- Finishing in pieces ----
+//
+// The far point and the limits follow serial rules: start from item 1 (the
+// far point from distance 0), and a value strictly greater (smaller) replaces
+// the high (low). Pieces that each fold their own run of items in order, then
+// folded together in order, give the serial result bit for bit, NaNs and
+// signed zeros included. A builder that knows the coordinates before they are
+// in the store can fold them first and then write every field of every
+// record, colours included, in one pass.
+
+struct Extreme {
+    float high = 0, low = 0;
+    bool any = false; // a value other than NaN was seen
+
+    void widen(float v) {
+        if (!any) {
+            if (v == v) high = low = v, any = true;
+            return;
+        }
+        if (v > high) high = v;
+        if (v < low) low = v;
+    }
+};
+
+struct FinishPiece {
+    float far_distance = 0;
+    int32_t far_point = 0; // 0: no point farther than the origin
+    double far_square = 0; // no square up to this one gives a farther point
+    Extreme x, y, z;       // of the points
+    Extreme mid_x, mid_y, mid_z;
+
+    void add_point(float px, float py, float pz, int32_t index) {
+        const double dx = px, dy = py, dz = pz;
+        const double square = dx * dx + dy * dy + dz * dz;
+        // The distance only grows with the square: a square no greater than
+        // one seen cannot give a strictly greater distance.
+        if (square > far_square) {
+            const auto d = static_cast<float>(std::sqrt(square));
+            if (d > far_distance) far_distance = d, far_point = index;
+            far_square = square;
+        }
+        x.widen(px), y.widen(py), z.widen(pz);
+    }
+    void add_triangle(float mx, float my, float mz) {
+        mid_x.widen(mx), mid_y.widen(my), mid_z.widen(mz);
+    }
+};
+
+// MidX, MidY, MidZ from the corners a = P1, b = P2, c = P3.
+inline float mid_of(float a, float b, float c) {
+    return static_cast<float>((static_cast<double>(b) + a + c) / 3);
+}
+inline void set_mid(TriangleRecord& t, const PointRecord& a, const PointRecord& b,
+                    const PointRecord& c) {
+    t.MidX = mid_of(a.X, b.X, c.X), t.MidY = mid_of(a.Y, b.Y, c.Y), t.MidZ = mid_of(a.Z, b.Z, c.Z);
+}
+
+// Sets FarPoint and the point and triangle limits from `count` pieces folded
+// in order over points 1..N and triangles 1..M. `first_point` and
+// `first_mid` are the coordinates of point 1 and the centre of triangle 1,
+// where the serial rule starts (ignored without points or triangles).
+void settle_extremes(const FinishPiece* pieces, std::size_t count, const float first_point[3],
+                     const float first_mid[3]);
+
+// Marker -1 on point 1, then +1 on point N.
+void set_markers();
+
+// The colours of the store's GradientDir against its settled limits, as
+// gradient.h colours them. Remembers recent values, so keep one per thread.
+class ModelColors {
+  public:
+    ModelColors();
+    // False for a GradientDir outside 1..6, which leaves colours as they are.
+    bool active() const { return axis_ >= 0; }
+    static bool active_for(int32_t direction) { return direction >= 1 && direction <= 6; }
+    int32_t of_point(float x0, float y0, float z0) { return points_.color(pick(x0, y0, z0)); }
+    int32_t of_triangle(float mx, float my, float mz) { return triangles_.color(pick(mx, my, mz)); }
+
+  private:
+    // gradient_color between two limits, for recent values found again:
+    // models repeat coordinates (a corner is shared by several facets, a flat
+    // face has one height), so most colours are looked up, not computed.
+    class Memo {
+      public:
+        void start(float h, float l);
+        int32_t color(float v) {
+            const auto bits = std::bit_cast<uint32_t>(v);
+            Entry& e = entries_[(bits * 0x9E3779B1u) >> (32 - kBits)];
+            if (e.bits != bits) e = {bits, compute(v)};
+            return e.color;
+        }
+
+      private:
+        static constexpr int kBits = 14;
+        struct Entry {
+            uint32_t bits;
+            int32_t color;
+        };
+        int32_t compute(float v) const;
+        std::vector<Entry> entries_;
+        float h_ = 0, l_ = 0;
+    };
+    float pick(float x, float y, float z) const { return axis_ == 0 ? x : axis_ == 1 ? y : z; }
+    int axis_ = -1;
+    Memo points_, triangles_;
+};
+
+// The rest of finish_model once X0, Y0, Z0 hold X, Y, Z in Points (and
+// DrawPoints, when present), every centre is set, and `pieces` were folded
+// over points 1..N and triangles 1..M in order: markers, far point, limits and
+// colours.
+void finish_filled_model(const FinishPiece* pieces, std::size_t count);
 
 } // namespace engine

@@ -488,6 +488,39 @@ TEST_F(ReaderTest, ModelChangedIsSentOnceWhenTheArraysExist) {
     kelvra_window_unregister(window);
 }
 
+std::string inner_path;
+
+intptr_t load_inside(uint32_t, uint32_t message, uintptr_t, intptr_t, void*) {
+    if (message != UM_MODEL_CHANGED || inner_path.empty()) return 0;
+    const std::string path = inner_path;
+    inner_path.clear();
+    load(path);
+    return 0;
+}
+
+// A window procedure that builds another model inside the message: the outer
+// read must not write into arrays that are gone.
+TEST_F(ReaderTest, ModelBuiltInsideModelChangedWins) {
+    const uint32_t window = kelvra_window_register(load_inside, nullptr);
+    stl_CreateCube();
+    RenderSettings settings{};
+    settings.TargetWindow = window;
+    stl_Render(&settings);
+    const std::string ascii =
+        file("outer.stla", "solid x\n" + facet_text("1 2 3", "4 5 6", "7 8 9", "\n") +
+                               facet_text("1 2 3", "4 5 6", "7 8 9", "\n"));
+    const std::string binary = file("outer.stlb", binary_stl("b", 2, kTwo));
+    for (const std::string& outer : {ascii, binary}) {
+        SCOPED_TRACE(outer);
+        inner_path = file("inner.stl", binary_stl("b", 1, {})); // smaller than the outer model
+        load(outer);
+        EXPECT_EQ(stl_GetPointCount(), 3);
+        EXPECT_EQ(stl_GetTriangleCount(), 1);
+    }
+    EXPECT_TRUE(boxes.empty());
+    kelvra_window_unregister(window);
+}
+
 TEST_F(ReaderTest, WaitCursorDuringEveryLoad) {
     load(file("two.stl", binary_stl("b", 2, kTwo)));
     load(folder / "missing.stl");

@@ -1,14 +1,19 @@
 // The model store: creating the arrays, and finishing a model in parallel
 // exactly as the serial steps do.
 #include "gradient.h"
+#include "stl_reader.h"
 #include "store.h"
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -286,6 +291,121 @@ TEST_F(StoreTest, FinishAgreesWithTheColouringOperations) {
         expect_same_records(store().points.data(), points, "point");
         expect_same_records(store().triangles.data(), triangles, "triangle");
     }
+}
+
+bool make_draw_points = false;
+
+intptr_t render_points_inside(uint32_t, uint32_t message, uintptr_t, intptr_t, void*) {
+    // As a render in points mode inside the message would.
+    if (message == UM_MODEL_CHANGED && make_draw_points) {
+        EXPECT_TRUE(store().draw_points.allocate(store().points.size()));
+    }
+    return 0;
+}
+
+// The binary reader folds and writes the finished records itself: finishing
+// the model again must change nothing.
+// A binary file of random facets: NaNs, infinities, denormals, random bits.
+std::string random_binary(std::mt19937& random, uint32_t facets, uint32_t declared,
+                          bool nan_first) {
+    std::string bytes(80, ' ');
+    bytes.append(reinterpret_cast<const char*>(&declared), 4);
+    const float specials[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1e-42f, 3e38f};
+    for (uint32_t f = 0; f < facets; ++f) {
+        float record[12];
+        for (float& v : record) {
+            const unsigned roll = random() % 100;
+            v = roll < 5    ? specials[random() % 7]
+                : roll < 10 ? std::bit_cast<float>(static_cast<uint32_t>(random()))
+                            : static_cast<float>(random() % 2001) / 4 - 250;
+        }
+        if (f == 0 && nan_first) record[3] = -0.0f, record[4] = NAN; // where the rules start
+        bytes.append(reinterpret_cast<const char*>(record), 48);
+        bytes += "\x01\x02";
+    }
+    return bytes;
+}
+
+// An ASCII file whose facets cross the reader's pieces, with blank lines and
+// several solids on the way.
+std::string random_ascii(std::mt19937& random, uint32_t facets) {
+    const char* numbers[] = {"1e39", "-0", "-1e39", "1.5e-44", "0", "7", "-250.25", "3.4e38"};
+    auto number = [&] {
+        if (random() % 10 == 0) return std::string(numbers[random() % 8]);
+        return std::to_string(static_cast<int>(random() % 2001) - 1000) + "." +
+               std::to_string(random() % 1000);
+    };
+    std::string text = "solid r\n";
+    for (uint32_t f = 0; f < facets; ++f) {
+        if (random() % 500 == 0) text += "endsolid r\nsolid s\n";
+        if (random() % 700 == 0) text += "\n";
+        text += " facet normal 0 0 1\n  outer loop\n";
+        for (int v = 0; v < 3; ++v)
+            text += "   vertex " + number() + " " + number() + " " + number() + "\n";
+        text += "  endloop\n endfacet\n";
+    }
+    return text;
+}
+
+// The readers fold and write the finished records themselves: finishing the
+// model again must change nothing.
+TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
+    std::string folder = "/tmp/kelvra-store-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const uint32_t renderer = kelvra_window_register(render_points_inside, nullptr);
+    std::mt19937 random(11);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t direction;
+        bool draw_points;
+        std::size_t piece_bytes = 997; // facets across pieces
+    };
+    const Case cases[] = {
+        {"binary", random_binary(random, 70000, 70000, false), 3, false},
+        {"binary_shorter_than_declared", random_binary(random, 30000, 45000, false), 4, false},
+        {"binary_draw_points_made_inside_the_message", random_binary(random, 20000, 20000, false),
+         2, true},
+        {"binary_no_colours", random_binary(random, 20000, 20000, false), 0, false},
+        {"binary_nan_in_point_1", random_binary(random, 20000, 20000, true), 5, false},
+        {"ascii", random_ascii(random, 20000), 1, false},
+        {"ascii_draw_points_made_inside_the_message", random_ascii(random, 5000), 6, true},
+        {"ascii_every_facet_across_pieces", random_ascii(random, 1200), 3, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::set_reader_chunk_bytes(c.piece_bytes);
+        const std::string path = folder + "/" + c.name + ".stl";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        store().settings.TargetWindow = renderer;
+        store().settings.GradientDir = c.direction;
+        make_draw_points = c.draw_points;
+        engine::load_object_from_file(path);
+        const engine::Store& s = store();
+        ASSERT_GT(s.triangle_count, 1000);
+        ASSERT_EQ(s.draw_points.data() != nullptr, c.draw_points);
+        const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
+        const std::vector<TriangleRecord> triangles(s.triangles.data(),
+                                                    s.triangles.data() + s.triangles.size());
+        std::vector<PointRecord> draw;
+        if (c.draw_points)
+            draw.assign(s.draw_points.data(), s.draw_points.data() + s.draw_points.size());
+        const int32_t far_point = s.far_point;
+        const engine::Limits point_limits = s.point_limits, triangle_limits = s.triangle_limits;
+
+        engine::finish_model();
+        expect_same_records(s.points.data(), points, "point");
+        expect_same_records(s.triangles.data(), triangles, "triangle");
+        if (c.draw_points) expect_same_records(s.draw_points.data(), draw, "draw point");
+        EXPECT_EQ(s.far_point, far_point);
+        expect_same_limits(s.point_limits, point_limits);
+        expect_same_limits(s.triangle_limits, triangle_limits);
+        std::remove(path.c_str());
+    }
+    engine::set_reader_chunk_bytes(0);
+    make_draw_points = false;
+    kelvra_window_unregister(renderer);
+    rmdir(folder.c_str());
 }
 
 TEST_F(StoreTest, FarPointAndMarkers) {
