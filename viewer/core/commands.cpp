@@ -1,12 +1,13 @@
 #include "core/commands.h"
 
 #include "core/captions.h"
+#include "core/choices.h"
 #include "core/controls.h"
+#include "core/data_views.h"
 #include "core/events.h"
 #include "core/model_sources.h"
-#include "core/number_format.h"
+#include "core/value_prompts.h"
 
-#include <algorithm>
 #include <numbers>
 
 namespace viewer {
@@ -31,28 +32,8 @@ void restart_spin_timer(Viewer& v) {
 }
 
 void pick(Viewer& v, int32_t& colour) {
-    if (v.ui.pick_color)
-        if (std::optional<int32_t> chosen = v.ui.pick_color(colour)) colour = *chosen;
+    colour = pick_color(v, colour);
     render_now(v);
-}
-
-// The prompt's answer, cut to 255 characters; empty when cancelled.
-std::string ask(Viewer& v, std::string title, std::string default_text) {
-    if (!v.ui.value_prompt) return {};
-    PromptRequest request;
-    request.title = std::move(title);
-    request.default_text = std::move(default_text);
-    std::string answer = v.ui.value_prompt(request);
-    if (answer.size() > 255) answer.resize(255);
-    return answer;
-}
-
-// An integer prompt: the answer's leading number, rounded, at least `lowest`.
-bool ask_integer(Viewer& v, std::string title, int32_t& value, int32_t lowest) {
-    const std::string answer = ask(v, std::move(title), text_form(value));
-    if (answer.empty()) return false;
-    value = std::max(round_half_even(leading_number(answer)), lowest);
-    return true;
 }
 
 } // namespace
@@ -107,7 +88,7 @@ void run_command(Viewer& v, int32_t command) {
         update_menu_captions(v);
         break;
     case id::kSettings:
-        call(v.ui.show_model_info);
+        show_model_info(v);
         break;
     case id::kHelp:
         call(v.ui.open_help, v.paths.program_folder + v.help_page);
@@ -184,25 +165,22 @@ void run_command(Viewer& v, int32_t command) {
         s.DefTriangleColor = r.TriangleColor;
         break;
     case id::kPointSize:
-        if (!ask_integer(v, "Point Size", r.PointSize, 1)) break;
+        if (!prompt_integer(v, "Point Size", r.PointSize, 1)) break;
         render_now(v);
         update_menu_captions(v);
         break;
     case id::kMoveDistance:
-        if (!ask_integer(v, "Move Distance", r.MoveDistance, 1)) break;
+        if (!prompt_integer(v, "Move Distance", r.MoveDistance, 1)) break;
         render_now(v);
         update_menu_captions(v);
         break;
-    case id::kAngle: {
-        const std::string answer = ask(v, "Spin Step Angle", text_form(s.Angle));
-        if (answer.empty()) break;
-        s.Angle = static_cast<float>(leading_number(answer));
+    case id::kAngle:
+        if (!prompt_float(v, "Spin Step Angle", s.Angle)) break;
         render_now(v);
         update_menu_captions(v);
         break;
-    }
     case id::kInterval:
-        if (!ask_integer(v, "Spin Step Interval", s.Interval, 10)) break;
+        if (!prompt_integer(v, "Spin Step Interval", s.Interval, 10)) break;
         if (s.Spin) restart_spin_timer(v);
         update_menu_captions(v);
         break;
@@ -214,7 +192,7 @@ void run_command(Viewer& v, int32_t command) {
             render_now(v);
         break;
     case id::kSelectBGImage:
-        call(v.ui.select_background_image);
+        select_background_image(v);
         break;
     case id::kMarkers:
     case id::kStretchBGImage:

@@ -1,5 +1,6 @@
 #include "core/events.h"
 
+#include "core/data_views.h"
 #include "core/number_format.h"
 
 #include <algorithm>
@@ -59,8 +60,7 @@ void render_now(Viewer& v) {
 
 void model_changed(Viewer& v) {
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
-    const int64_t rows = static_cast<int64_t>(v.point_count) + v.triangle_count;
-    call(v.ui.set_list_row_count, static_cast<int32_t>(std::clamp<int64_t>(rows, 0, INT32_MAX)));
+    call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
 }
 
 void handle_message(Viewer& v, uint32_t message) {

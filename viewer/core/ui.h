@@ -3,6 +3,7 @@
 // skipped (a query gives its empty answer).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,8 +12,14 @@
 
 namespace viewer {
 
+struct Point {
+    int32_t x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
 struct Size {
     int32_t width = 0, height = 0;
+    bool operator==(const Size&) const = default;
 };
 
 struct Rect {
@@ -32,9 +39,20 @@ struct OpenRequest {
 
 // What a value prompt is shown with.
 struct PromptRequest {
-    std::string title;
-    std::string default_text;
-    int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
+    std::string title;        // at most 60 bytes
+    std::string default_text; // at most 256 bytes, shown selected
+    std::string prompt;       // laid out beyond the box's right edge, never seen
+    // The box's top-left corner in screen pixels; nothing: centred on the screen.
+    std::optional<Point> position;
+};
+
+// What the colour dialog is shown with.
+struct ColorRequest {
+    int32_t initial = 0; // a COLORREF, top byte clear
+    // The 16 custom colours: the dialog starts with them and writes back the
+    // ones the user defines, confirmed or not.
+    std::array<int32_t, 16>* custom_colors = nullptr;
+    int32_t offset_x = 200, offset_y = 200; // from the main window's top-left corner
 };
 
 struct Ui {
@@ -42,12 +60,20 @@ struct Ui {
     // Shows the frame the engine just drew, before returning.
     std::function<void()> repaint_canvas;
     std::function<Size()> client_size;
+    // The main window's outer rectangle (frame included), screen pixels.
+    std::function<Rect()> window_rect;
     std::function<bool()> is_minimised;
+    std::function<bool()> is_maximised;
+    // The outer rectangle's top-left corner to a screen position; its outer
+    // size, frame included.
+    std::function<void(Point)> move_window;
+    std::function<void(Size)> resize_window;
     std::function<void(Rect)> place_list;
     std::function<void(Rect)> place_canvas;
 
     std::function<void(bool)> show_list;
-    std::function<void(int32_t)> set_list_row_count;
+    // Points + triangles: more than an int32 can hold for the largest models.
+    std::function<void(int64_t)> set_list_row_count;
     // Redraws the list's visible rows from the engine's tables.
     std::function<void()> refresh_list;
 
@@ -62,15 +88,18 @@ struct Ui {
 
     // The chosen path, or nothing when cancelled.
     std::function<std::optional<std::string>(const OpenRequest&)> open_model_dialog;
+    std::function<std::optional<std::string>(const OpenRequest&)> open_picture_dialog;
     std::function<void()> copy_canvas;
     std::function<void(const std::string&)> open_help;
 
-    // The answer text; empty when cancelled.
+    // The answer text; empty when cancelled. The main window stays usable
+    // while the box is open.
     std::function<std::string(const PromptRequest&)> value_prompt;
-    // The chosen colour, or nothing when not confirmed.
-    std::function<std::optional<int32_t>(int32_t)> pick_color;
-    std::function<void()> select_background_image;
-    std::function<void()> show_model_info;
+    // The chosen colour, or nothing when not confirmed; modal to the main window.
+    std::function<std::optional<int32_t>(const ColorRequest&)> pick_color;
+    // An information box without an owner: it returns at once and the main
+    // window stays usable.
+    std::function<void(const std::string& title, const std::string& text)> show_information;
 };
 
 template <class F, class... A> void call(const F& f, A&&... args) {

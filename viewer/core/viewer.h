@@ -9,21 +9,21 @@
 #include <cstdint>
 #include <kelvra/kelvra.h>
 #include <string>
+#include <vector>
 
 namespace viewer {
 
-struct Point {
-    int32_t x = 0, y = 0;
-};
-
 struct Paths {
-    std::string program_folder; // ends in "/"
-    std::string data_folder;    // holds stl_models/ and bgimages/; ends in "/"
+    std::string program_folder;     // ends in "/"
+    std::string data_folder;        // holds stl_models/ and bgimages/; ends in "/"
+    std::string settings_file = {}; // "" for none: defaults are read, nothing is written
 };
 
 struct Viewer {
     Settings settings = default_settings();
     Paths paths;
+    // The program's arguments after its own name (the reset switch lives there).
+    std::vector<std::string> arguments;
     Ui ui;
     // Where the help page lies, relative to the program's folder.
     std::string help_page = "help/index.html";

@@ -2,26 +2,35 @@
 
 #include "core/commands.h"
 #include "core/controls.h"
+#include "core/data_views.h"
 #include "core/events.h"
 #include "core/model_sources.h"
+#include "core/settings_file.h"
 #include "core/startup.h"
 #include "qt/canvas_widget.h"
 #include "qt/clipboard.h"
+#include "qt/color_dialog.h"
+#include "qt/data_list.h"
+#include "qt/file_dialog.h"
+#include "qt/info_box.h"
+#include "qt/value_prompt.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QIcon>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
-#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
 #include <kelvra/platform.h>
 
 static void init_icons() {
@@ -64,9 +73,10 @@ int qt_key(int32_t key_code) {
 
 } // namespace
 
-MainWindow::MainWindow(viewer::Paths paths) {
+MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) {
     init_icons();
     v_.paths = std::move(paths);
+    v_.arguments = std::move(arguments);
     setObjectName("mainWindow");
     setWindowTitle("Kelvra Demo");
     setWindowIcon(QIcon(":/icons/logo.svg"));
@@ -85,11 +95,13 @@ MainWindow::MainWindow(viewer::Paths paths) {
     toolbar_ = build_toolbar(this, menu_.menu, run);
     toolbar_.bar->installEventFilter(this);
 
-    auto* list = new QTableView(this);
-    list->setObjectName("dataList");
-    list->setProperty("controlId", viewer::id::kDataList);
-    list->setGeometry(5, 65, 100, 100);
-    list_ = list;
+    list_ = new DataList(this);
+    list_->setObjectName("dataList");
+    list_->setProperty("controlId", viewer::id::kDataList);
+    list_->setGeometry(5, 65, 100, 100);
+    list_->set_cell_text(
+        [this](int64_t row, int column) { return viewer::list_cell_text(v_, row, column); });
+    list_->set_row_count(10); // the first UM_MODEL_CHANGED replaces it
 
     timer_.setObjectName("spinTimer");
     connect(&timer_, &QTimer::timeout, this, [this] { viewer::spin_tick(v_); });
@@ -106,18 +118,17 @@ MainWindow::MainWindow(viewer::Paths paths) {
 }
 
 MainWindow::~MainWindow() {
+    for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
     qApp->removeEventFilter(this);
     kelvra_set_post_notifier(nullptr, nullptr);
     kelvra_window_unregister(handle_);
 }
 
 void MainWindow::start() {
-    // The stored placement comes with the settings file; these are its defaults.
-    const viewer::Settings& s = v_.settings;
-    move(s.Left, s.Top);
-    resize(s.Width, s.Height);
+    viewer::settings_file(v_, "get");
     layout_toolbar();
     viewer::start(v_, handle_);
+    const viewer::Settings& s = v_.settings;
     // The "Spin" button shows whether the model spins from the start.
     if (QAction* spin = toolbar_.buttons[viewer::id::kSpin]) spin->setChecked(s.Spin != 0);
 }
@@ -143,13 +154,22 @@ void MainWindow::connect_ui() {
     ui.set_title = [this](const std::string& title) { setWindowTitle(qs(title)); };
     ui.repaint_canvas = [this] { canvas_->repaint(); };
     ui.client_size = [this] { return viewer::Size{width(), height()}; };
+    ui.window_rect = [this] {
+        const QRect r = frameGeometry();
+        return viewer::Rect{r.x(), r.y(), r.width(), r.height()};
+    };
     ui.is_minimised = [this] { return isMinimized(); };
+    // Full screen is this desktop's other placement that is not the window's own.
+    ui.is_maximised = [this] { return isMaximized() || isFullScreen(); };
+    // A window's position is its frame's: move() places the outer corner.
+    ui.move_window = [this](viewer::Point p) { move(p.x, p.y); };
+    ui.resize_window = [this](viewer::Size s) { resize_outer(s); };
     ui.place_list = [this](viewer::Rect r) { list_->setGeometry(r.x, r.y, r.width, r.height); };
     ui.place_canvas = [this](viewer::Rect r) {
         canvas_->place(QRect(r.x, r.y, r.width, r.height));
     };
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
-    ui.set_list_row_count = [this](int32_t rows) { list_->setProperty("rowCount", rows); };
+    ui.set_list_row_count = [this](int64_t rows) { list_->set_row_count(rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
     ui.start_timer = [this](int32_t ms) { timer_.start(ms); };
     ui.stop_timer = [this] { timer_.stop(); };
@@ -168,24 +188,69 @@ void MainWindow::connect_ui() {
         activateWindow();
         toolbar_.bar->setFocus(Qt::MouseFocusReason);
     };
-    ui.open_model_dialog = [this](const viewer::OpenRequest& r) -> std::optional<std::string> {
-        QFileDialog dialog(this);
-        dialog.setOption(QFileDialog::DontUseNativeDialog); // so that it opens where placed
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // Upper-case spellings too: names are matched with their case here.
-        dialog.setNameFilter(qs(r.filter_name) + " (*.stl *.stla *.stlb *.STL *.STLA *.STLB)");
-        dialog.setDirectory(qs(r.folder));
-        dialog.selectFile(qs(r.file_name));
-        dialog.setDefaultSuffix(qs(r.default_suffix));
-        dialog.move(frameGeometry().topLeft() + QPoint(r.offset_x, r.offset_y));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-        return dialog.selectedFiles().first().toStdString();
+    ui.open_model_dialog = [this](const viewer::OpenRequest& r) { return choose_file(this, r); };
+    ui.open_picture_dialog = [this](const viewer::OpenRequest& r) { return choose_file(this, r); };
+    ui.pick_color = [this](const viewer::ColorRequest& r) { return choose_color(this, r); };
+    ui.value_prompt = [](const viewer::PromptRequest& r) { return ask_value(r); };
+    ui.show_information = [this](const std::string& title, const std::string& text) {
+        show_information(title, text);
     };
     ui.copy_canvas = [this] { copy_canvas(); };
     ui.open_help = [](const std::string& page) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)));
     };
+}
+
+void MainWindow::show_information(const std::string& title, const std::string& text) {
+    // A second box may join the first; each goes when closed.
+    QMessageBox* box = show_info_box(title, text);
+    info_boxes_.erase(std::remove(info_boxes_.begin(), info_boxes_.end(), nullptr),
+                      info_boxes_.end());
+    info_boxes_.emplace_back(box);
+}
+
+// The stored size is the frame's. Before the window manager has framed the
+// window its frame is not known; the size follows once it is (follow_frame).
+void MainWindow::resize_outer(viewer::Size outer) {
+    outer_size_ = outer;
+    frame_extra_ = frame_extra();
+    resize(outer.width - frame_extra_.width(), outer.height - frame_extra_.height());
+    asked_client_ = size();
+}
+
+// A frame has a part to the left or above the client (a border, a title bar).
+// Extents only to the right and below are a resize on its way: the window's
+// size on the display is ahead of the one the widget has been told.
+QSize MainWindow::frame_extra() const {
+    const QWindow* handle = windowHandle();
+    if (!handle) return {0, 0};
+    const QMargins m = handle->frameMargins();
+    if (m.left() <= 0 && m.top() <= 0) return {0, 0};
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+// Looked at once the events that came together have all been handled.
+void MainWindow::follow_frame_later() {
+    if (!outer_size_ || follow_pending_) return;
+    follow_pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        follow_pending_ = false;
+        follow_frame();
+    });
+}
+
+void MainWindow::follow_frame() {
+    if (!outer_size_ || windowState() != Qt::WindowNoState) return;
+    // Resized by someone else (the user, the window manager): their size stands.
+    if (size() != asked_client_) {
+        outer_size_.reset();
+        return;
+    }
+    const QSize extra = frame_extra();
+    if (extra == frame_extra_ || frameGeometry().size() != size() + extra) return;
+    frame_extra_ = extra;
+    resize(outer_size_->width - extra.width(), outer_size_->height - extra.height());
+    outer_size_.reset();
 }
 
 void MainWindow::copy_canvas() {
@@ -194,6 +259,34 @@ void MainWindow::copy_canvas() {
 
 void MainWindow::layout_toolbar() {
     toolbar_.bar->setGeometry(0, 0, width(), toolbar_.bar->sizeHint().height());
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        follow_frame_later();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (v_.ready && !saved_) {
+        viewer::settings_file(v_, "save");
+        saved_ = true;
+    }
+    // The boxes without an owner go with the window they belong to.
+    for (const QPointer<QMessageBox>& box : info_boxes_)
+        if (box) box->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == kValuePromptName && w->isVisible()) w->close();
+    QWidget::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent*) {
@@ -224,7 +317,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         auto* mouse = static_cast<QMouseEvent*>(event);
         // A click in the data list keeps the focus there.
-        const bool in_list = widget && (widget == list_ || widget->parentWidget() == list_);
+        const bool in_list = widget && (widget == list_ || list_->isAncestorOf(widget));
         if (widget && widget->window() == this && !in_list && mouse->button() == Qt::LeftButton)
             viewer::left_release(v_);
     }

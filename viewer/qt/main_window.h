@@ -6,38 +6,47 @@
 #include "core/viewer.h"
 #include "qt/toolbar.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
-class QAbstractItemView;
+class QMessageBox;
 class QShortcut;
 
 namespace viewer_qt {
 
 class CanvasWidget;
+class DataList;
 
 class MainWindow : public QWidget {
   public:
-    // `paths` says where the program, stl_models/ and bgimages/ are.
-    explicit MainWindow(viewer::Paths paths);
+    // `paths` says where the program, stl_models/, bgimages/ and the settings
+    // file are; `arguments` are the program's own, after its name.
+    explicit MainWindow(viewer::Paths paths, std::vector<std::string> arguments = {});
     ~MainWindow() override;
 
-    // Start-up: folders, background picture, the first model, the first layout.
+    // Start-up: the settings file and the placement it holds, folders,
+    // background picture, the first model, the first layout.
     void start();
 
     viewer::Viewer& core() { return v_; }
     CanvasWidget* canvas() const { return canvas_; }
     const Toolbar& toolbar() const { return toolbar_; }
     const SettingsMenu& settings_menu() const { return menu_; }
-    QAbstractItemView* data_list() const { return list_; }
+    DataList* data_list() const { return list_; }
     QTimer& spin_timer() { return timer_; }
     const std::vector<QShortcut*>& shortcuts() const { return shortcuts_; }
 
     void run_command(int32_t command);
 
   protected:
+    bool event(QEvent* event) override;
+    // Closing saves the settings, once, while the window still has its placement.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -49,14 +58,25 @@ class MainWindow : public QWidget {
     void connect_ui();
     void copy_canvas();
     void layout_toolbar();
+    void resize_outer(viewer::Size outer);
+    QSize frame_extra() const;
+    void follow_frame_later();
+    void follow_frame();
+    void show_information(const std::string& title, const std::string& text);
 
     viewer::Viewer v_;
     uint32_t handle_ = 0;
     CanvasWidget* canvas_ = nullptr;
     SettingsMenu menu_;
     Toolbar toolbar_;
-    QAbstractItemView* list_ = nullptr;
+    DataList* list_ = nullptr;
     QTimer timer_;
+    // The stored outer size, until the window manager's frame is known.
+    std::optional<viewer::Size> outer_size_;
+    QSize frame_extra_, asked_client_;
+    bool follow_pending_ = false;
+    bool saved_ = false;
+    std::vector<QPointer<QMessageBox>> info_boxes_;
     std::vector<QShortcut*> shortcuts_;
 };
 

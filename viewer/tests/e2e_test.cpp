@@ -1,5 +1,9 @@
 // The real viewer on a real X display: a private Xvfb server, the program
-// started as a user starts it, its title read and its screen photographed.
+// started as a user starts it, its title read, its screen photographed, and
+// closed as a window manager closes it, then started again.
+#include "desktop_leaks.h"
+#include "x11_close.h"
+
 #include <QImage>
 #include <algorithm>
 #include <chrono>
@@ -7,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -15,9 +20,11 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+using viewer_test::close_window;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -50,6 +57,20 @@ class Process {
         }
     }
     bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // The exit status once the process has ended by itself, or -1 after `limit`.
+    int wait_exit(std::chrono::milliseconds limit) {
+        if (pid_ <= 0) return -1;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
     void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
@@ -73,58 +94,111 @@ Rgb at(const QImage& image, int x, int y) {
     return {qRed(p), qGreen(p), qBlue(p)};
 }
 
-TEST(ViewerOnX, OpensOnTheSphereOverTheBackground) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+// A private Xvfb server and a copy of the program in a folder of its own: its
+// settings file and folders are made there, away from the build tree's.
+class ViewerOnX : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
+        char pattern[] = "/tmp/kelvra-e2e-XXXXXX"; // mode 0700, also the runtime folder
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        fs::copy_file(KELVRA_VIEWER_PATH, root / "viewer");
+        // A sanitizer build of the program checks its leaks at exit, but for
+        // the desktop libraries' own.
+        std::ofstream(root / "lsan.supp") << viewer_test::kDesktopLeaks;
 
-    char pattern[] = "/tmp/kelvra-e2e-XXXXXX"; // mode 0700, also the runtime folder
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
-    // A copy of the program in a folder of its own: its settings and folders
-    // are made there, away from the build tree's.
-    fs::copy_file(KELVRA_VIEWER_PATH, root / "viewer");
-
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    Process server;
-    server.start([&] {
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        server.start([&] {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        });
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    });
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string display = ":" + number;
-    const std::string env = "DISPLAY=" + display + " XDG_RUNTIME_DIR=" + root.string() + " ";
-
-    Process program;
-    program.start([&] {
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        const std::string path = (root / "viewer").string();
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    });
-
-    std::string window;
-    for (int i = 0; i < 300 && window.empty(); ++i) {
-        window = output_of(env + "xdotool search --name '^Kelvra Demo' 2>/dev/null | head -1");
-        if (window.empty()) std::this_thread::sleep_for(100ms);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display = ":" + number;
+        env = "DISPLAY=" + display + " XDG_RUNTIME_DIR=" + root.string() + " ";
     }
+    void TearDown() override {
+        program.stop();
+        server.stop();
+        std::error_code ignored;
+        if (!root.empty()) fs::remove_all(root, ignored);
+    }
+
+    // Starts the program as a user does; its window's id, or "" when none appears.
+    std::string launch(std::vector<std::string> arguments = {}) {
+        program.start([&] {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
+            const std::string path = (root / "viewer").string();
+            std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+            for (std::string& a : arguments) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+        });
+        std::string window;
+        for (int i = 0; i < 300 && window.empty(); ++i) {
+            window = output_of(env + "xdotool search --onlyvisible --name '^Kelvra Demo|seconds$' "
+                                     "2>/dev/null | head -1");
+            if (window.empty()) std::this_thread::sleep_for(100ms);
+        }
+        return window;
+    }
+    std::string title(const std::string& window) {
+        return output_of(env + "xdotool getwindowname " + window);
+    }
+    // The title once `done` holds for it, or the last one after 10 s.
+    std::string title_when(const std::string& window,
+                           std::function<bool(const std::string&)> done) {
+        std::string t;
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(100ms))
+            if (done(t = title(window))) break;
+        return t;
+    }
+    std::map<std::string, int> geometry(const std::string& window) {
+        std::map<std::string, int> g;
+        std::istringstream lines(output_of(env + "xdotool getwindowgeometry --shell " + window));
+        for (std::string line; std::getline(lines, line);)
+            if (auto eq = line.find('='); eq != std::string::npos)
+                g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        return g;
+    }
+    void keys(const std::string& window, const std::string& keys) {
+        output_of(env + "xdotool windowfocus --sync " + window + " key " + keys);
+    }
+    // A window manager's close request; the program's exit status after it.
+    int request_close(const std::string& window) {
+        if (!close_window(display, static_cast<uint32_t>(std::stoul(window)))) return -1;
+        return program.wait_exit(10s);
+    }
+    std::string settings() const {
+        std::ifstream in(root / "viewer.ini", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path root;
+    std::string display, env;
+    Process server, program;
+};
+
+TEST_F(ViewerOnX, OpensOnTheSphereOverTheBackground) {
+    const std::string window = launch();
     ASSERT_FALSE(window.empty()) << "no viewer window appeared";
-    EXPECT_EQ(output_of(env + "xdotool getwindowname " + window),
-              "Kelvra Demo  v2.0   DLL v2.0     <Sphere>");
-    std::map<std::string, int> geometry;
-    std::istringstream lines(output_of(env + "xdotool getwindowgeometry --shell " + window));
-    for (std::string line; std::getline(lines, line);)
-        if (auto eq = line.find('='); eq != std::string::npos)
-            geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    EXPECT_EQ(title(window), "Kelvra Demo  v2.0   DLL v2.0     <Sphere>");
+    std::map<std::string, int> geometry = this->geometry(window);
     EXPECT_EQ(geometry["WIDTH"], 750);
     EXPECT_EQ(geometry["HEIGHT"], 600);
 
@@ -173,11 +247,45 @@ TEST(ViewerOnX, OpensOnTheSphereOverTheBackground) {
     while (right < x0 + w && !grey(right)) ++right;
     EXPECT_NEAR((left + right) / 2.0, x0 + w / 2.0, 3);
     EXPECT_GT(right - left, h / 2);
-
-    program.stop();
-    server.stop();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 
+TEST_F(ViewerOnX, WhatIsLeftAtCloseIsFoundAtTheNextStart) {
+    std::string window = launch();
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+    EXPECT_EQ(geometry(window)["X"], 300); // no window manager: the outer rectangle is the window's
+    output_of(env + "xdotool windowmove --sync " + window + " 123 77 windowsize --sync " + window +
+              " 800 640");
+    keys(window, "ctrl+g ctrl+t"); // the next gradient direction; the frame time in the title
+    EXPECT_TRUE(title_when(window, [](const std::string& t) {
+                    return t.ends_with(" seconds");
+                }).ends_with(" seconds"));
+    ASSERT_EQ(request_close(window), 0);
+    const std::string saved = settings();
+    for (const char* line : {"[All]\n", "Left= 123\n", "Top= 77\n", "Width= 800\n", "Height= 640\n",
+                             "ShowTime= 1\n", "GradientDir= 4\n", "CustomColorC15= 0\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+
+    window = launch();
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared on the restart";
+    std::map<std::string, int> g = geometry(window);
+    EXPECT_EQ(g["X"], 123);
+    EXPECT_EQ(g["Y"], 77);
+    EXPECT_EQ(g["WIDTH"], 800);
+    EXPECT_EQ(g["HEIGHT"], 640);
+    EXPECT_TRUE(title_when(window, [](const std::string& t) {
+                    return t.ends_with(" seconds");
+                }).ends_with(" seconds"));
+    ASSERT_EQ(request_close(window), 0);
+
+    // "\clear" starts from the defaults and leaves a complete file of them.
+    window = launch({"\\clear"});
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared with \\clear";
+    g = geometry(window);
+    EXPECT_EQ(g["X"], 300);
+    EXPECT_EQ(g["WIDTH"], 750);
+    EXPECT_EQ(title(window), "Kelvra Demo  v2.0   DLL v2.0     <Sphere>");
+    ASSERT_EQ(request_close(window), 0);
+    EXPECT_NE(settings().find("Left= 300\nTop= 300\nWidth= 750\nHeight= 600\n"), std::string::npos);
+    EXPECT_NE(settings().find("ShowTime= 0\n"), std::string::npos);
+}
 } // namespace

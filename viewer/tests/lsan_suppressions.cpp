@@ -1,14 +1,6 @@
-// Leaks the sanitizer build reports inside the desktop libraries themselves
-// (caches that live until the process ends), not in Kelvra's code.
+// The desktop libraries' own leaks, suppressed for the widget tests.
+#include "desktop_leaks.h"
+
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libfreetype.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libxcb\n"
-           "leak:libX11.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libQt6Gui.so\n"
-           "leak:libQt6Core.so\n"
-           "leak:libQt6Widgets.so\n"
-           "leak:libqoffscreen.so\n";
+    return viewer_test::kDesktopLeaks;
 }

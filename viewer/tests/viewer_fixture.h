@@ -49,7 +49,7 @@ struct Recorder {
     int repaints = 0;
     int list_refreshes = 0;
     std::optional<bool> list_visible;
-    int32_t row_count = -1;
+    int64_t row_count = -1;
     std::vector<int32_t> timer_starts;
     int timer_stops = 0;
     std::optional<viewer::Rect> list, canvas;
@@ -60,7 +60,13 @@ struct Recorder {
     std::optional<std::string> open_answer;
     std::vector<viewer::PromptRequest> prompts;
     std::string prompt_answer;
+    std::vector<viewer::ColorRequest> color_requests;
     std::optional<int32_t> color_answer;
+    std::vector<viewer::OpenRequest> picture_requests;
+    std::optional<std::string> picture_answer;
+    std::vector<std::pair<std::string, std::string>> information;
+    std::vector<viewer::Point> moves;
+    std::vector<viewer::Size> resizes;
     int copies = 0;
     std::vector<std::string> help;
 };
@@ -73,6 +79,7 @@ class ViewerTest : public ::testing::Test {
         root = pattern;
         v.paths.program_folder = root.string() + "/";
         v.paths.data_folder = root.string() + "/";
+        v.paths.settings_file = root.string() + "/viewer.ini";
         v.settings.rs.TargetDC = kelvra_dc_create(200, 200);
         window = kelvra_window_register(&ViewerTest::proc, this);
 
@@ -87,7 +94,7 @@ class ViewerTest : public ::testing::Test {
             kelvra_dc_resize(v.settings.rs.TargetDC, r.width, r.height, 0);
         };
         ui.show_list = [this](bool shown) { rec.list_visible = shown; };
-        ui.set_list_row_count = [this](int32_t n) { rec.row_count = n; };
+        ui.set_list_row_count = [this](int64_t n) { rec.row_count = n; };
         ui.refresh_list = [this] { ++rec.list_refreshes; };
         ui.start_timer = [this](int32_t ms) { rec.timer_starts.push_back(ms); };
         ui.stop_timer = [this] { ++rec.timer_stops; };
@@ -103,7 +110,21 @@ class ViewerTest : public ::testing::Test {
             rec.prompts.push_back(r);
             return rec.prompt_answer;
         };
-        ui.pick_color = [this](int32_t) { return rec.color_answer; };
+        ui.pick_color = [this](const viewer::ColorRequest& r) {
+            rec.color_requests.push_back(r);
+            return rec.color_answer;
+        };
+        ui.open_picture_dialog = [this](const viewer::OpenRequest& r) {
+            rec.picture_requests.push_back(r);
+            return rec.picture_answer;
+        };
+        ui.show_information = [this](const std::string& title, const std::string& text) {
+            rec.information.emplace_back(title, text);
+        };
+        ui.window_rect = [this] { return outer; };
+        ui.is_maximised = [this] { return maximised; };
+        ui.move_window = [this](viewer::Point p) { rec.moves.push_back(p); };
+        ui.resize_window = [this](viewer::Size s) { rec.resizes.push_back(s); };
         ui.copy_canvas = [this] { ++rec.copies; };
         ui.open_help = [this](const std::string& page) { rec.help.push_back(page); };
     }
@@ -141,7 +162,9 @@ class ViewerTest : public ::testing::Test {
     uint32_t window = 0;
     Recorder rec;
     viewer::Size client{750, 600};
+    viewer::Rect outer{300, 300, 750, 600};
     bool minimised = false;
+    bool maximised = false;
 };
 
 inline bool same_xyz(const std::vector<PointRecord>& a, const std::vector<PointRecord>& b) {

@@ -2,11 +2,11 @@
 // engine, driven by synthetic input.
 #include "core/controls.h"
 #include "qt/canvas_widget.h"
+#include "qt/data_list.h"
 #include "qt/main_window.h"
 #include "qt_environment.h"
-#include "viewer_fixture.h"
+#include "window_fixture.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QHelpEvent>
@@ -27,42 +27,7 @@ namespace id = viewer::id;
 
 const auto* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-class Window : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvra-window-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        const std::string folder = root.string() + "/";
-        window = std::make_unique<viewer_qt::MainWindow>(viewer::Paths{folder, folder});
-    }
-    void TearDown() override {
-        window.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    void show() {
-        window->start();
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QCoreApplication::processEvents(); // the posted UM_MODEL_CHANGED
-    }
-    QAction* button(int32_t command) { return window->toolbar().buttons.at(command); }
-    QToolButton* button_widget(int32_t command) {
-        return qobject_cast<QToolButton*>(window->toolbar().bar->widgetForAction(button(command)));
-    }
-    std::vector<PointRecord> points() const {
-        PointRecord* p = nullptr;
-        TriangleRecord* t = nullptr;
-        int32_t n = 0, m = 0;
-        stl_GetDataPointers(&p, &n, &t, &m);
-        return p && n > 0 ? std::vector<PointRecord>(p + 1, p + 1 + n) : std::vector<PointRecord>{};
-    }
-
-    fs::path root;
-    std::unique_ptr<viewer_qt::MainWindow> window;
-};
+using Window = WindowTest;
 
 TEST_F(Window, ToolbarButtonsInOrderWithCaptionsIconsAndTooltips) {
     show();
@@ -157,7 +122,7 @@ TEST_F(Window, ButtonStatesFollowTheCommands) {
 }
 
 TEST_F(Window, SpinButtonShowsASpinningStart) {
-    window->core().settings.Spin = 1;
+    write_settings("Spin=1\n");
     show();
     EXPECT_TRUE(button(id::kSpin)->isChecked());
     EXPECT_TRUE(window->spin_timer().isActive());
@@ -199,7 +164,7 @@ TEST_F(Window, AWheelEventZoomsOneStep) {
 }
 
 TEST_F(Window, ShortcutsWorkWhileTheListHasTheFocus) {
-    window->core().settings.ShowData = 1;
+    write_settings("ShowData=1\n");
     show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->data_list()->setFocus();

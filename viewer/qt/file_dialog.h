@@ -1,0 +1,23 @@
+// The open-file dialogs of the model and the background picture: Qt's own
+// dialog rather than the desktop's, so that it opens where it is placed.
+#pragma once
+
+#include "core/ui.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace viewer_qt {
+
+// "Images (*.bmp *.png *.BMP *.PNG)" from the name and "*.bmp;*.png": names
+// are matched with their letter case here, so both spellings are offered.
+QString name_filter(const viewer::OpenRequest& request);
+
+// Modal to `owner`, placed at the request's offset from the owner's outer
+// top-left corner; an existing file or nothing.
+std::optional<std::string> choose_file(QWidget* owner, const viewer::OpenRequest& request);
+
+} // namespace viewer_qt

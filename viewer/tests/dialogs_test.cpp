@@ -1,0 +1,244 @@
+// The dialogs through the real window: the facts box, the colour and picture
+// choices and the value prompts, each answered the way a user answers it.
+#include "core/data_views.h"
+#include "qt/canvas_widget.h"
+#include "qt/value_prompt.h"
+#include "window_fixture.h"
+
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <platform/text_field.h>
+
+namespace viewer_test {
+namespace {
+
+namespace id = viewer::id;
+
+using Dialogs = WindowTest;
+
+std::vector<QMessageBox*> info_boxes() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            boxes.push_back(box);
+    return boxes;
+}
+
+TEST_F(Dialogs, TheSettingsFaceOpensFactsBoxesThatLeaveTheWindowLive) {
+    show();
+    QToolButton* settings = window->toolbar().settings;
+    QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(5, settings->height() / 2)); // the face
+    std::vector<QMessageBox*> boxes = info_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    QMessageBox* box = boxes[0];
+    EXPECT_EQ(box->windowTitle(), "Kelvra Demo Settings");
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    EXPECT_EQ(box->property("plainText").toString().toStdString(),
+              viewer::model_info_text(window->core()));
+    EXPECT_TRUE(
+        box->text().contains("<td>Spin Step Angle</td><td width=\"24\"></td><td> .02</td>"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The window goes on: it spins, and a second box joins the first.
+    window->run_command(id::kSpin);
+    const auto before = points();
+    for (int i = 0; i < 150 && same_xyz(before, points()); ++i) QTest::qWait(20);
+    EXPECT_FALSE(same_xyz(before, points()));
+    window->run_command(id::kSettings);
+    EXPECT_EQ(info_boxes().size(), 2u);
+    // They go with the window.
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(info_boxes().empty());
+}
+
+TEST_F(Dialogs, AColourDialogCancelledKeepsTheTopByteConfirmedDropsIt) {
+    write_settings("BGColor=&H01FF0000\nCustomColorC00=255\nCustomColorC01=&H01000000\n");
+    show();
+    QRgb shown = 0, custom0 = 0;
+    QPoint at;
+    QWidget* modal = nullptr;
+    on_window("colorDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        shown = dialog->currentColor().rgb();
+        custom0 = QColorDialog::customColor(0).rgb();
+        at = dialog->frameGeometry().topLeft();
+        modal = QApplication::activeModalWidget();
+        QColorDialog::setCustomColor(5, QColor(1, 2, 3)); // the user adds a custom colour
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    window->run_command(id::kBGColor);
+    const viewer::Settings& s = window->core().settings;
+    EXPECT_EQ(shown, qRgb(0, 0, 255)); // 0x01FF0000 without its top byte: blue
+    EXPECT_EQ(custom0, qRgb(255, 0, 0));
+    EXPECT_EQ(at, window->frameGeometry().topLeft() + QPoint(200, 200));
+    EXPECT_NE(modal, nullptr);
+    EXPECT_EQ(s.rs.BGColor, 0x01FF0000);
+    EXPECT_EQ(s.CustomColors[5], 0x030201);   // kept although cancelled
+    EXPECT_EQ(s.CustomColors[1], 0x01000000); // untouched, stays as stored
+
+    on_window("colorDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        shown = QColorDialog::customColor(5).rgb(); // offered again
+        dialog->setCurrentColor(QColor(10, 20, 30));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window->run_command(id::kLineColor);
+    EXPECT_EQ(shown, qRgb(1, 2, 3));
+    EXPECT_EQ(s.rs.LineColor, 0x1E140A);
+    window->close();
+    EXPECT_NE(settings_text().find("CustomColorC05= 197121\n"), std::string::npos);
+}
+
+TEST_F(Dialogs, ThePictureDialogOpensBesideTheWindowInBgimages) {
+    const fs::path red = root / "bgimages" / "red.png";
+    fs::create_directories(red.parent_path());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(picture.save(QString::fromStdString(red.string())));
+    write_settings("BGImage=" + (root / "other" / "blue.png").string() + "\nBGImageFit=1\n");
+    show();
+
+    QString folder, name;
+    QStringList filters;
+    QPoint at;
+    on_window("openDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        folder = dialog->directory().absolutePath();
+        filters = dialog->nameFilters();
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name = edit->text();
+        at = dialog->frameGeometry().topLeft();
+        edit->clear();
+        QTest::keyClicks(edit, "red.png");
+        // The button waits for the folder's listing, which is read in the background.
+        QPushButton* open = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+        for (int i = 0; i < 250 && !open->isEnabled(); ++i) QTest::qWait(20);
+        open->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    window->run_command(id::kSelectBGImage);
+    EXPECT_EQ(folder.toStdString(), (root / "bgimages").string());
+    EXPECT_EQ(filters, QStringList{"Images (*.bmp *.png *.gif *.jpg *.jpeg *.BMP *.PNG *.GIF *.JPG "
+                                   "*.JPEG)"});
+    EXPECT_EQ(name, "blue.png");
+    EXPECT_EQ(at, window->frameGeometry().topLeft() + QPoint(100, 100));
+    EXPECT_EQ(std::string(window->core().settings.BGImage), red.string());
+    // Loaded and drawn, stretched over the whole frame.
+    const QImage& frame = window->canvas()->image();
+    EXPECT_EQ(frame.pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+
+    on_window("openDialog", [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    window->run_command(id::kSelectBGImage);
+    EXPECT_EQ(std::string(window->core().settings.BGImage), red.string());
+}
+
+struct PromptSeen {
+    QRect frame, edit, ok, cancel, prompt;
+    QSize size;
+    QString title, selected;
+    bool window_enabled = false, modal = true, spun = false;
+};
+
+TEST_F(Dialogs, TheValuePromptIsTheNarrowBoxBesideTheWindow) {
+    show();
+    window->run_command(id::kSpin);
+    PromptSeen seen;
+    on_window(viewer_qt::kValuePromptName, [&](QWidget* box) {
+        seen.frame = box->frameGeometry();
+        seen.size = box->size();
+        seen.title = box->windowTitle();
+        auto* edit = box->findChild<QLineEdit*>("value");
+        seen.edit = edit->geometry();
+        seen.selected = edit->selectedText();
+        seen.ok = box->findChild<QPushButton*>("ok")->geometry();
+        seen.cancel = box->findChild<QPushButton*>("cancel")->geometry();
+        seen.prompt = box->findChild<QLabel*>("prompt")->geometry();
+        seen.window_enabled = window->isEnabled();
+        seen.modal = QApplication::activeModalWidget() != nullptr;
+        const auto before = points();
+        for (int i = 0; i < 150 && same_xyz(before, points()); ++i)
+            QTest::qWait(20); // the spin timer keeps turning
+        seen.spun = !same_xyz(before, points());
+        QTest::keyClicks(edit, "5"); // replaces the selected default
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    window->run_command(id::kPointSize);
+    EXPECT_EQ(window->core().settings.rs.PointSize, 5);
+    EXPECT_EQ(seen.frame.topLeft(), window->frameGeometry().topLeft() + QPoint(100, 100));
+    EXPECT_EQ(seen.size, QSize(200, 70));
+    EXPECT_EQ(seen.title, "Point Size");
+    EXPECT_EQ(seen.selected, " 2");
+    EXPECT_EQ(seen.edit, QRect(8, 34, 100, 24));
+    EXPECT_EQ(seen.ok, QRect(120, 10, 60, 20));
+    EXPECT_EQ(seen.cancel, QRect(120, 38, 60, 20));
+    EXPECT_GE(seen.prompt.left(), 200); // beyond the box's right edge
+    EXPECT_TRUE(seen.window_enabled);
+    EXPECT_FALSE(seen.modal);
+    EXPECT_TRUE(seen.spun);
+    EXPECT_EQ(window->settings_menu().items.at(id::kPointSize)->text(), "Point Size  (5) ...");
+}
+
+TEST_F(Dialogs, EveryOtherWayOutOfAPromptChangesNothing) {
+    show();
+    const std::vector<std::function<void(QWidget*)>> ways = {
+        [](QWidget* box) { QTest::keyClick(box->findChild<QLineEdit*>("value"), Qt::Key_Escape); },
+        [](QWidget* box) {
+            QTest::mouseClick(box->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        },
+        [](QWidget* box) { box->close(); }, // the close box
+        [](QWidget* box) {                  // OK with nothing in the field
+            box->findChild<QLineEdit*>("value")->clear();
+            QTest::mouseClick(box->findChild<QPushButton*>("ok"), Qt::LeftButton);
+        },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        on_window(viewer_qt::kValuePromptName, ways[i]);
+        window->run_command(id::kMoveDistance);
+        EXPECT_EQ(window->core().settings.rs.MoveDistance, 1) << i;
+    }
+    // OK by its button, with a text that has no number: the lowest value.
+    on_window(viewer_qt::kValuePromptName, [](QWidget* box) {
+        QTest::keyClicks(box->findChild<QLineEdit*>("value"), "abc");
+        QTest::mouseClick(box->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    });
+    window->core().settings.rs.MoveDistance = 4;
+    window->run_command(id::kMoveDistance);
+    EXPECT_EQ(window->core().settings.rs.MoveDistance, 1);
+}
+
+TEST_F(Dialogs, APromptOffTheScreenCentresAndASecondMayOpenOverTheFirst) {
+    show();
+    window->move(-150, 300);
+    QCoreApplication::processEvents();
+    QPoint centre;
+    on_window(viewer_qt::kValuePromptName, [&](QWidget* first) {
+        centre = first->frameGeometry().center();
+        on_window(
+            viewer_qt::kValuePromptName,
+            [](QWidget* second) {
+                QTest::keyClicks(second->findChild<QLineEdit*>("value"), "7");
+                QTest::keyClick(second->findChild<QLineEdit*>("value"), Qt::Key_Return);
+            },
+            "Move Distance");
+        window->run_command(id::kMoveDistance);
+        first->findChild<QLineEdit*>("value")->selectAll();
+        QTest::keyClicks(first->findChild<QLineEdit*>("value"), "0.5");
+        QTest::keyClick(first->findChild<QLineEdit*>("value"), Qt::Key_Return);
+    });
+    window->run_command(id::kAngle);
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((centre - screen).manhattanLength(), 4);
+    EXPECT_EQ(window->core().settings.rs.MoveDistance, 7);
+    EXPECT_FLOAT_EQ(window->core().settings.Angle, 0.5f);
+}
+
+} // namespace
+} // namespace viewer_test

@@ -1,0 +1,218 @@
+#include "core/settings_file.h"
+#include "viewer_fixture.h"
+
+#include <platform/text_field.h>
+#include <sstream>
+
+namespace viewer_test {
+namespace {
+
+class SettingsFile : public ViewerTest {
+  protected:
+    const std::string& path() const { return v.paths.settings_file; }
+    void write(const std::string& text) { touch(path(), text); }
+    std::string contents() const {
+        std::ifstream in(path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        std::istringstream in(contents());
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    // A viewer of its own that reads the file as a new run would.
+    viewer::Settings read_back(std::vector<std::string> arguments = {}) {
+        viewer::Viewer next;
+        next.paths = v.paths;
+        next.arguments = std::move(arguments);
+        next.ui.move_window = [this](viewer::Point p) { rec.moves.push_back(p); };
+        next.ui.resize_window = [this](viewer::Size s) { rec.resizes.push_back(s); };
+        viewer::settings_file(next, "get");
+        return next.settings;
+    }
+};
+
+TEST(SettingsFileName, IsTheProgramsNameWithIni) {
+    const struct {
+        const char* program;
+        const char* name;
+    } cases[] = {
+        {"/opt/kelvra/bin/viewer", "viewer.ini"},
+        {"/tmp/x/viewer.bin", "viewer.ini"},
+        {"viewer.a.b", "viewer.a.ini"},
+        {"/usr/bin/.hidden", ".ini"},
+        {"", "viewer.ini"},
+        {"/a.b/viewer", "viewer.ini"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(viewer::settings_file_name(c.program), c.name) << c.program;
+}
+
+TEST(ResetSwitch, IsBackslashClearAnywhereOrDashDashClear) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool reset;
+    } cases[] = {
+        {{"\\clear"}, true},    {{"--clear"}, true},      {{"model.stl", "x\\clearly"}, true},
+        {{"\\Clear"}, false},   {{"/clear"}, false},      {{"-clear"}, false},
+        {{"--clear=1"}, false}, {{"\\cle", "ar"}, false}, {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(viewer::has_reset_switch(c.arguments), c.reset)
+            << ::testing::PrintToString(c.arguments);
+}
+
+TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
+    // A value for every key that no default has, the placement included.
+    const auto keys = viewer::setting_keys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const viewer::SettingKey& k = keys[i];
+        const std::string value = k.kind == viewer::SettingKind::Text ? "path/" + std::to_string(i)
+                                                                      : std::to_string(1000 + i);
+        ASSERT_TRUE(viewer::set_setting(v.settings, k.name, value));
+    }
+    v.settings.Angle = -0.05f;
+    outer = {-8, 12, 801, 602};
+    viewer::settings_file(v, "save");
+
+    // A new file lists the keys in the table's order under one header.
+    const std::vector<std::string> file = lines();
+    ASSERT_EQ(file.size(), keys.size() + 1);
+    EXPECT_EQ(file[0], "[All]");
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(file[i + 1].substr(0, keys[i].name.size() + 1), std::string(keys[i].name) + "=");
+    EXPECT_EQ(file[1], "Left=-8");
+    EXPECT_EQ(file[2], "Top= 12");
+    EXPECT_EQ(file[5], "CFN=path/4");
+    EXPECT_EQ(file[33], "Angle=-.05");
+    EXPECT_EQ(file.back(), "CustomColorC15= " + std::to_string(1000 + keys.size() - 1));
+
+    const viewer::Settings back = read_back();
+    for (const viewer::SettingKey& k : keys)
+        EXPECT_EQ(viewer::setting_text(back, k.name), viewer::setting_text(v.settings, k.name))
+            << k.name;
+    EXPECT_EQ(rec.moves, std::vector<viewer::Point>{(viewer::Point{-8, 12})});
+    EXPECT_EQ(rec.resizes, std::vector<viewer::Size>{(viewer::Size{801, 602})});
+}
+
+TEST_F(SettingsFile, AFirstRunTakesEveryDefault) {
+    const viewer::Settings back = read_back();
+    const viewer::Settings defaults = viewer::default_settings();
+    for (const viewer::SettingKey& k : viewer::setting_keys())
+        EXPECT_EQ(viewer::setting_text(back, k.name), viewer::setting_text(defaults, k.name));
+    EXPECT_EQ(rec.moves, std::vector<viewer::Point>{(viewer::Point{300, 300})});
+    EXPECT_EQ(rec.resizes, std::vector<viewer::Size>{(viewer::Size{750, 600})});
+    EXPECT_FALSE(fs::exists(path())); // reading makes no file
+}
+
+TEST_F(SettingsFile, HandEditedValuesFollowTheReadingRule) {
+    const struct {
+        const char* line;
+        const char* key;
+        const char* text; // the value as it would be saved again
+    } cases[] = {
+        {"PointSize=2.5", "PointSize", " 2"},
+        {"PointSize=3.5", "PointSize", " 4"},
+        {"PointColor=&HFF", "PointColor", " 255"},
+        {"BGColor=&H01FF0000", "BGColor", " 33488896"},
+        {"Interval=12abc", "Interval", " 12"},
+        {"MoveDistance=", "MoveDistance", " 0"}, // empty is 0, not the default
+        {"MoveDistance=0", "MoveDistance", " 0"},
+        {"Left=-8", "Left", "-8"},
+        {"GradientDir=\t 1.5D1", "GradientDir", " 15"},
+        {"Spin=&O17", "Spin", " 15"},
+        {"Spin=&17", "Spin", " 15"},
+        {"Spin=&b101", "Spin", " 5"},
+        {"Angle=1.5E-8", "Angle", " 1.5E-8"},
+        {"Angle=abc", "Angle", " 0"},
+        {"CFN=", "CFN", ""},
+        {"details=1", "Details", " 1"}, // keys match without regard to case
+        {"Width=1e3", "Width", " 1000"},
+    };
+    for (const auto& c : cases) {
+        write("[All]\n" + std::string(c.line) + "\n");
+        EXPECT_EQ(viewer::setting_text(read_back(), c.key), c.text) << c.line;
+    }
+    write("[All]\nBGImage=" + std::string(300, 'b') + "\n");
+    EXPECT_EQ(std::string(read_back().BGImage), std::string(259, 'b'));
+}
+
+TEST_F(SettingsFile, UnknownKeysAndOtherSectionsSurviveASave) {
+    write("; kept\n[Other]\nLeft=1\nMine=x\n\n[All]\nZoom=3\nleft=5\nDetails=1\n\n[Last]\nA=b\n");
+    v.settings.rs.Details = 2;
+    outer = {40, 50, 700, 500};
+    viewer::settings_file(v, "save");
+    const std::vector<std::string> file = lines();
+    const std::vector<std::string> start = {"; kept", "[Other]", "Left=1",   "Mine=x",    "",
+                                            "[All]",  "Zoom=3",  "Left= 40", "Details= 2"};
+    ASSERT_GT(file.size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(file.begin(), file.begin() + 9), start);
+    EXPECT_EQ(std::vector<std::string>(file.end() - 3, file.end()),
+              (std::vector<std::string>{"", "[Last]", "A=b"}));
+    EXPECT_EQ(read_back().rs.Details, 2);
+}
+
+TEST_F(SettingsFile, AMinimisedOrMaximisedWindowKeepsTheStoredPlacement) {
+    for (bool min : {true, false}) {
+        write("[All]\nLeft=11\nTop=-22\nWidth=333\nHeight=444\nDetails=1\n");
+        minimised = min;
+        maximised = !min;
+        viewer::settings_file(v, "save");
+        const std::string text = contents();
+        EXPECT_NE(text.find("Left=11\nTop=-22\nWidth=333\nHeight=444\nDetails= 3\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("CustomColorC15= 0"), std::string::npos);
+    }
+}
+
+TEST_F(SettingsFile, TheResetSwitchDeletesTheFileForBothActions) {
+    for (const char* reset : {"\\clear", "--clear"}) {
+        write("[All]\nDetails=1\nLeft=7\nOther=x\n");
+        const viewer::Settings back = read_back({"model.stl", reset});
+        EXPECT_FALSE(fs::exists(path())) << reset;
+        EXPECT_EQ(back.rs.Details, 3);
+        EXPECT_EQ(back.Left, 300);
+
+        // At exit the file goes again, then a complete one is written;
+        // maximised, without the placement.
+        write("[All]\nOther=x\n");
+        v.arguments = {reset};
+        maximised = true;
+        viewer::settings_file(v, "save");
+        const std::string text = contents();
+        EXPECT_EQ(text.find("Other"), std::string::npos);
+        EXPECT_EQ(text.find("Left"), std::string::npos);
+        EXPECT_EQ(text.rfind("[All]\nCFN=", 0), 0u) << text;
+        EXPECT_NE(text.find("SurfaceLines= 1\nCustomColorC00= 0\n"), std::string::npos);
+
+        // Any other action only resets.
+        write("[All]\nDetails=1\n");
+        viewer::settings_file(v, "Get");
+        EXPECT_FALSE(fs::exists(path()));
+        v.arguments.clear();
+        maximised = false;
+    }
+}
+
+TEST_F(SettingsFile, WithoutTheSwitchOtherActionsDoNothing) {
+    write("[All]\nDetails=1\n");
+    for (const char* action : {"Get", "SAVE", "", "load"}) viewer::settings_file(v, action);
+    EXPECT_EQ(contents(), "[All]\nDetails=1\n");
+}
+
+TEST_F(SettingsFile, StartUpFallbackIsSavedAtExit) {
+    // A stored cube whose file is gone starts as the sphere and is saved so.
+    write("[All]\nCFN=stl_models/gone.stl\nShape=1\n");
+    viewer::settings_file(v, "get");
+    start();
+    viewer::settings_file(v, "save");
+    EXPECT_NE(contents().find("CFN=\n"), std::string::npos);
+    EXPECT_NE(contents().find("Shape= 2\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace viewer_test
