@@ -70,8 +70,23 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   [ -n "$window" ] || fail "no viewer window: $(cat "$work/viewer.log")"
   title=$(xdotool getwindowname "$window")
   [ "$title" = "Kelvra Demo  v2.0   DLL v2.0     <Sphere>" ] || fail "title: $title"
-  [ -d "$work/data/kelvra/stl_models" ] && [ -d "$work/data/kelvra/bgimages" ] ||
-    fail "the per-user folders were not made"
+  [ -f "$work/data/kelvra/stl_models/ship.stla" ] && [ -f "$work/data/kelvra/bgimages/stars.jpg" ] ||
+    fail "the per-user folders did not get the samples"
   find "$prefix" | sort | cmp -s - "$work/before" || fail "the viewer wrote into its prefix"
+  kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
+
+  # A file given on the command line, as the desktop entry passes it.
+  cp "$work/data/kelvra/stl_models/ship.stla" "$work/other.stl"
+  (cd "$work" && XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
+    XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$prefix/bin/viewer" other.stl \
+    >"$work/viewer.log" 2>&1) &
+  viewer_pid=$!
+  title=
+  for _ in $(seq 150); do
+    title=$(xdotool search --name '^Kelvra Demo' getwindowname 2>/dev/null | head -1) &&
+      [ -n "$title" ] && break
+    sleep 0.1
+  done
+  [ "$title" = "Kelvra Demo  v2.0   DLL v2.0     $work/other.stl" ] || fail "title: $title"
 fi
 echo "desktop install: passed"

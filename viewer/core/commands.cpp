@@ -91,7 +91,7 @@ void run_command(Viewer& v, int32_t command) {
         show_model_info(v);
         break;
     case id::kHelp:
-        call(v.ui.open_help, v.paths.program_folder + v.help_page);
+        call(v.ui.open_help, shared_folder(v.paths) + v.help_page);
         break;
     case id::kGradient:
         toggle(r.Gradient);

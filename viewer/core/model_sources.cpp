@@ -4,6 +4,7 @@
 #include "core/events.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <numbers>
 #include <platform/files.h>
 #include <platform/text_field.h>
@@ -78,6 +79,20 @@ std::string standard_title(const Settings& settings) {
 std::string resolve_path(const Paths& paths, std::string_view path) {
     if (path.empty() || path.front() == '/') return std::string(path);
     return paths.data_folder + std::string(path);
+}
+
+std::string shared_folder(const Paths& paths) {
+    return paths.shared_folder.empty() ? paths.program_folder : paths.shared_folder;
+}
+
+std::string model_argument(const std::vector<std::string>& arguments) {
+    for (const std::string& a : arguments) {
+        if (a.empty() || a.front() == '-' || a.find("\\clear") != std::string::npos) continue;
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(a, error);
+        return error ? a : absolute.lexically_normal().string();
+    }
+    return {};
 }
 
 std::string step_model_file(int direction, std::string_view current, std::string_view list,

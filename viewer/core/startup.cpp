@@ -3,12 +3,27 @@
 #include "core/events.h"
 #include "core/model_sources.h"
 
+#include <filesystem>
 #include <platform/files.h>
 #include <platform/services.h>
 #include <platform/text_field.h>
 #include <string>
 
 namespace viewer {
+namespace {
+
+// An installed program keeps its folders per user: a new one gets the samples
+// the program ships, so that a first start shows them.
+void seed_folder(const std::string& folder, const std::string& shipped) {
+    if (shipped == folder || !platform::folder_exists(shipped)) return;
+    for (const platform::FolderEntry& e : platform::list_folder(shipped)) {
+        if (e.is_folder || e.is_hidden) continue;
+        std::error_code ignored;
+        std::filesystem::copy_file(shipped + "/" + e.name, folder + "/" + e.name, ignored);
+    }
+}
+
+} // namespace
 
 void start(Viewer& v, uint32_t window) {
     Settings& s = v.settings;
@@ -17,7 +32,8 @@ void start(Viewer& v, uint32_t window) {
     // A file in the way is no error: the folder is simply not there.
     for (const char* folder : {"stl_models", "bgimages"}) {
         const std::string path = v.paths.data_folder + folder;
-        if (!platform::folder_exists(path)) platform::create_folder_path(path);
+        if (!platform::folder_exists(path) && platform::create_folder_path(path))
+            seed_folder(path, shared_folder(v.paths) + folder);
     }
     v.counter_frequency = platform::counter_frequency();
 
@@ -27,6 +43,14 @@ void start(Viewer& v, uint32_t window) {
     if (!platform::file_exists(resolve_path(v.paths, platform::field_text(s.rs.CFN)))) {
         s.rs.Shape = 2;
         platform::copy_to_field(s.rs.CFN, "");
+    }
+    // A model given on the command line (as a file manager does) is taken as
+    // a drop would take it.
+    if (const std::string file = model_argument(v.arguments);
+        !file.empty() && file.size() < sizeof s.rs.CFN && platform::file_exists(file) &&
+        has_model_extension(file)) {
+        platform::copy_to_field(s.rs.CFN, file);
+        s.rs.Shape = 3;
     }
     if (s.Spin) call(v.ui.start_timer, s.Interval);
     load_current_model(v);

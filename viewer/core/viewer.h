@@ -17,6 +17,9 @@ struct Paths {
     std::string program_folder;     // ends in "/"
     std::string data_folder;        // holds stl_models/ and bgimages/; ends in "/"
     std::string settings_file = {}; // "" for none: defaults are read, nothing is written
+    // What the program ships (help/, and the samples in stl_models/ and
+    // bgimages/); "" for the program's folder.
+    std::string shared_folder = {};
 };
 
 struct Viewer {
@@ -25,7 +28,7 @@ struct Viewer {
     // The program's arguments after its own name (the reset switch lives there).
     std::vector<std::string> arguments;
     Ui ui;
-    // Where the help page lies, relative to the program's folder.
+    // Where the help page lies, relative to the shared folder.
     std::string help_page = "help/index.html";
 
     // Set once start-up and the first layout are done; before that the window's

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     {
         viewer_qt::MainWindow window(
             {platform::program_folder(), platform::data_folder(),
-             platform::settings_folder() + viewer::settings_file_name(platform::program_path())},
+             platform::settings_folder() + viewer::settings_file_name(platform::program_path()),
+             platform::shared_data_folder()},
             arguments);
         window.start();
         window.show();

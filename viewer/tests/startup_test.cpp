@@ -1,4 +1,5 @@
 #include "core/controls.h"
+#include "core/model_sources.h"
 #include "viewer_fixture.h"
 
 #include <platform/text_field.h>
@@ -58,6 +59,56 @@ TEST_F(StartUp, AFileInThePlaceOfAFolderIsNoError) {
     EXPECT_TRUE(fs::is_regular_file(root / "stl_models"));
     EXPECT_TRUE(fs::is_directory(root / "bgimages"));
     EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     <Sphere>");
+}
+
+// An installed viewer: its own folder shares what it ships, its data folder
+// is the user's and starts empty.
+TEST_F(StartUp, NewUserFoldersGetTheShippedSamplesOnce) {
+    const fs::path shared = root / "share";
+    fs::create_directories(shared / "stl_models");
+    fs::create_directories(shared / "bgimages");
+    write_stl(shared / "stl_models" / "ship.stla", 3);
+    touch(shared / "bgimages" / "stars.jpg");
+    v.paths.shared_folder = shared.string() + "/";
+    v.paths.data_folder = (root / "user").string() + "/";
+    start();
+    EXPECT_TRUE(fs::is_regular_file(root / "user" / "stl_models" / "ship.stla"));
+    EXPECT_TRUE(fs::is_regular_file(root / "user" / "bgimages" / "stars.jpg"));
+    viewer::run_command(v, viewer::id::kFile); // the default CFN names the sample
+    EXPECT_EQ(v.point_count, 9);
+
+    // A folder the user already has is left as the user made it.
+    fs::remove(root / "user" / "stl_models" / "ship.stla");
+    start();
+    EXPECT_FALSE(fs::exists(root / "user" / "stl_models" / "ship.stla"));
+}
+
+TEST_F(StartUp, AModelOnTheCommandLineIsLoadedAsADropWouldBe) {
+    write_stl(root / "part.STL", 4);
+    v.arguments = {"--clear", "x\\clear", (root / "part.STL").string()};
+    start();
+    EXPECT_EQ(v.settings.rs.Shape, 3);
+    EXPECT_EQ(platform::field_text(v.settings.rs.CFN), (root / "part.STL").string());
+    EXPECT_EQ(v.point_count, 12);
+    EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / "part.STL").string());
+}
+
+TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsIgnored) {
+    touch(root / "notes.txt");
+    for (const std::string& argument :
+         {(root / "notes.txt").string(), (root / "gone.stl").string(), root.string()}) {
+        v.arguments = {argument};
+        start();
+        EXPECT_EQ(v.settings.rs.Shape, 2) << argument;
+    }
+}
+
+TEST(ModelArgument, TakesTheFirstPlainArgumentMadeAbsolute) {
+    const std::string here = fs::current_path().string();
+    EXPECT_EQ(viewer::model_argument({}), "");
+    EXPECT_EQ(viewer::model_argument({"--clear", "\\clear"}), "");
+    EXPECT_EQ(viewer::model_argument({"-x", "a/../b.stl", "c.stl"}), here + "/b.stl");
+    EXPECT_EQ(viewer::model_argument({"/abs/m.stl"}), "/abs/m.stl");
 }
 
 TEST_F(StartUp, NotificationsBeforeStartUpIsDoneGoUnhandled) {
