@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
+#include <QFont>
 #include <QIcon>
 #include <QProxyStyle>
 #include <QToolButton>
@@ -18,7 +19,15 @@ class ToolbarStyle : public QProxyStyle {
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         if (metric == PM_ToolBarSeparatorExtent) return 20;
+        // Tight buttons, so that the whole bar fits the default window.
+        if (metric == PM_ToolBarItemSpacing || metric == PM_ToolBarItemMargin) return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type == CT_ToolButton) size.setWidth(contents.width() + 6);
+        return size;
     }
 };
 
@@ -83,6 +92,12 @@ Toolbar build_toolbar(QWidget* parent, QMenu* settings_menu, const CommandSink& 
     t.bar->setFloatable(false);
     t.bar->setIconSize(QSize(24, 24));
     t.bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Captions in the window's face, smaller and not bold: eighteen buttons
+    // then fit a window of the default width.
+    QFont caption = t.bar->font();
+    caption.setBold(false);
+    caption.setPointSizeF(caption.pointSizeF() * 0.8);
+    t.bar->setFont(caption);
 
     auto* group = new QActionGroup(t.bar);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -107,6 +122,7 @@ Toolbar build_toolbar(QWidget* parent, QMenu* settings_menu, const CommandSink& 
         auto* button = qobject_cast<QToolButton*>(t.bar->widgetForAction(action));
         if (button) {
             button->setObjectName(QString("button%1").arg(b.id));
+            button->setStyle(style);
             if (b.tooltip.empty()) button->installEventFilter(new NoTooltip(button));
             if (b.style == viewer::ButtonStyle::DropDown) {
                 button->setMenu(settings_menu);
