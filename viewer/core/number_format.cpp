@@ -14,7 +14,8 @@ std::string text_form(int32_t value) {
 
 std::string text_form(float value) {
     if (std::isnan(value)) return " NaN";
-    if (std::isinf(value)) return value < 0 ? "-Inf" : " Inf";
+    // Beyond the single-precision range: a text that reads back as infinity.
+    if (std::isinf(value)) return value < 0 ? "-1E+39" : " 1E+39";
     const std::string sign = std::signbit(value) && value != 0 ? "-" : " ";
     if (value == 0) return " 0";
 

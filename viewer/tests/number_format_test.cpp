@@ -1,4 +1,5 @@
 #include "core/number_format.h"
+#include "core/settings.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -39,6 +40,13 @@ TEST(TextForm, SinglePrecisionPlainAndExponentForms) {
         {-250.0f, "-250"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_form(c.value), c.text) << c.value;
+}
+
+// A hand-edited angle beyond the single-precision range reads as infinity; a
+// save must keep it so.
+TEST(TextForm, InfinityIsWrittenAsATextThatReadsBackAsInfinity) {
+    for (const float f : {INFINITY, -INFINITY})
+        EXPECT_EQ(viewer::setting_float(text_form(f)), f) << text_form(f);
 }
 
 TEST(FormatMask, MasksOfCaptionsTitlesAndLists) {
