@@ -18,9 +18,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 unset LD_LIBRARY_PATH
 
 # The installed programs find their libraries through their run path.
-ldd "$prefix/bin/kelvra-render" | grep -q "libkelvra.so.2 => $prefix/bin/../lib/" ||
+# (Read whole before matching: grep -q stopping early would fail the pipeline.)
+libraries=$(ldd "$prefix/bin/kelvra-render")
+[[ $libraries == *"libkelvra.so.2 => $prefix/bin/../lib/"* ]] ||
   fail "kelvra-render does not load the installed libkelvra"
-ldd "$prefix/bin/viewer" | grep -q "libkelvra-platform.so.2 => $prefix/bin/../lib/" ||
+libraries=$(ldd "$prefix/bin/viewer")
+[[ $libraries == *"libkelvra-platform.so.2 => $prefix/bin/../lib/"* ]] ||
   fail "viewer does not load the installed platform library"
 
 # The installed renderer draws the installed ship.
