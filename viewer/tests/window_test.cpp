@@ -89,8 +89,12 @@ TEST_F(Window, TheSettingsArrowOpensTheMenuBelowTheButton) {
     // keeps a menu on screen otherwise (the offscreen screen is 800 x 600).
     const QRect screen = settings->screen()->geometry();
     const QPoint corner = settings->mapToGlobal(QPoint(0, settings->height()));
-    if (corner.y() + where.height() <= screen.bottom() + 1) EXPECT_GE(where.top(), corner.y() - 1);
-    if (corner.x() + where.width() <= screen.right() + 1) EXPECT_NEAR(where.left(), corner.x(), 2);
+    if (corner.y() + where.height() <= screen.bottom() + 1) {
+        EXPECT_GE(where.top(), corner.y() - 1);
+    }
+    if (corner.x() + where.width() <= screen.right() + 1) {
+        EXPECT_NEAR(where.left(), corner.x(), 2);
+    }
 }
 
 TEST_F(Window, ButtonStatesFollowTheCommands) {
