@@ -2,11 +2,17 @@
 // 10 M facets, each beside floors measured in the same run: one parallel read
 // of the store's points and triangles, and clearing the frame.
 //
-//   render_benchmark [facets...]      (100000 1000000 10000000 by default)
+//   render_benchmark [--only MODE] [--busy N] [facets...]
+//
+// Sizes default to 100000 1000000 10000000; --only keeps the modes whose
+// name contains MODE ("points", "surfaces, colour"); --busy keeps N other
+// threads spinning throughout, as busy programs beside the viewer would (the
+// floors then suffer too: compare frame times with and without).
 #include "canvas.h"
 #include "store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +20,7 @@
 #include <kelvra/kelvra.h>
 #include <omp.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -143,14 +150,46 @@ double frame_ms(RenderSettings& s, int frames) {
     return t[t.size() / 2];
 }
 
+// Threads that keep cores busy for as long as they exist.
+class Busy {
+  public:
+    explicit Busy(int count) {
+        for (int i = 0; i < count; ++i)
+            threads_.emplace_back([this] {
+                while (spinning_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Busy() {
+        spinning_ = false;
+        for (std::thread& t : threads_) t.join();
+    }
+
+  private:
+    std::atomic<bool> spinning_{true};
+    std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<int64_t> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
+    std::string only;
+    int busy = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (std::string(argv[i]) == "--busy" && i + 1 < argc)
+            busy = std::atoi(argv[++i]);
+        else
+            sizes.push_back(std::atoll(argv[i]));
+    }
     if (sizes.empty()) sizes = {100'000, 1'000'000, 10'000'000};
 
-    std::printf("render_benchmark: %d x %d, %d cores\n", kWidth, kHeight, omp_get_max_threads());
+    const Busy others(busy);
+
+    std::printf("render_benchmark: %d x %d, %d cores, %d busy threads beside\n", kWidth, kHeight,
+                omp_get_max_threads(), busy);
     const std::string picture = write_picture();
     stl_LoadBGImage(const_cast<char*>(picture.c_str()));
     std::remove(picture.c_str());
@@ -180,6 +219,7 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %9.2f ms\n", "floor: clear frame", clear);
         const int frames = facets >= 5'000'000 ? 5 : 15;
         for (const Mode& m : modes) {
+            if (std::string(m.name).find(only) == std::string::npos) continue;
             RenderSettings s{};
             s.TargetDC = target;
             s.Details = m.details;

@@ -8,23 +8,19 @@
 namespace canvas::raster {
 namespace {
 
-// Minor coordinate at step t: m0 + floor((2 t dmin + dmaj) / (2 dmaj)).
-int64_t minor_at(int64_t m0, int64_t dmaj, int64_t dmin, int64_t t) {
-    __int128 n = __int128(2) * t * dmin + dmaj;
-    return m0 + static_cast<int64_t>(floor_div(n, __int128(2) * dmaj));
+// The minor coordinate at step t is m0 + floor((2 t dmin + dmaj) / (2 dmaj)).
+// Solving that for t gives the first step at which it reaches a bound:
+// minor - m0 >= k from t = ceil(dmaj (2k - 1) / (2 dmin)) on when dmin > 0,
+// and minor - m0 < k from t = floor(dmaj (2k - 1) / (2 dmin)) + 1 on when
+// dmin < 0. Wide is wide enough for dmaj (2k - 1).
+template <class Wide> int64_t first_step(int64_t dmaj, int64_t dmin, int64_t k) {
+    const Wide n = Wide(dmaj) * (2 * Wide(k) - 1), d = 2 * Wide(dmin);
+    return static_cast<int64_t>(d > 0 ? -floor_div(-n, d) : floor_div(-n, -d) + 1);
 }
-
-// First t in [lo, hi] for which pred holds, pred false then true; hi + 1 if none.
-template <class Pred> int64_t first_true(int64_t lo, int64_t hi, Pred pred) {
-    int64_t end = hi + 1;
-    while (lo < end) {
-        int64_t mid = lo + (end - lo) / 2;
-        if (pred(mid))
-            end = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+int64_t first_step_at(int64_t dmaj, int64_t dmin, int64_t k) {
+    constexpr int64_t kNarrow = int64_t{1} << 29; // dmaj (2k - 1) stays below 2^60
+    return dmaj < kNarrow && k < kNarrow && k > -kNarrow ? first_step<int64_t>(dmaj, dmin, k)
+                                                         : first_step<__int128>(dmaj, dmin, k);
 }
 
 // The walk from (major, minor) = (a_maj, a_min) over dmaj > 0 steps, the
@@ -42,18 +38,18 @@ void walk(const Surface& s, const Clip& c, int64_t a_maj, int64_t a_min, int64_t
     const int64_t m_lo = std::min(a_min, a_min + dmin), m_hi = std::max(a_min, a_min + dmin);
     if (m_lo < min0 || m_hi >= min1) {
         // The minor coordinate is monotonic in t, so the steps inside the clip
-        // form one run; find its ends by bisection rather than by walking.
-        auto at = [&](int64_t t) { return minor_at(a_min, dmaj, dmin, t); };
+        // form one run; its ends follow from the bounds directly.
+        if (dmin == 0) return; // a constant minor coordinate outside the clip
         int64_t first, past;
-        if (dmin >= 0) {
-            first = first_true(t0, t1, [&](int64_t t) { return at(t) >= min0; });
-            past = first_true(t0, t1, [&](int64_t t) { return at(t) >= min1; });
+        if (dmin > 0) {
+            first = first_step_at(dmaj, dmin, min0 - a_min);
+            past = first_step_at(dmaj, dmin, min1 - a_min);
         } else {
-            first = first_true(t0, t1, [&](int64_t t) { return at(t) < min1; });
-            past = first_true(t0, t1, [&](int64_t t) { return at(t) < min0; });
+            first = first_step_at(dmaj, dmin, min1 - a_min);
+            past = first_step_at(dmaj, dmin, min0 - a_min);
         }
-        t0 = first;
-        t1 = past - 1;
+        t0 = std::max(t0, first);
+        t1 = std::min(t1, past - 1);
         if (t0 > t1) return;
     }
 
@@ -63,9 +59,15 @@ void walk(const Surface& s, const Clip& c, int64_t a_maj, int64_t a_min, int64_t
     if (t0 == 0) {
         minor = a_min;
         rem = dmaj;
+    } else if (t0 < (int64_t{1} << 30)) {
+        // 2 t0 |dmin| + dmaj stays below 2^62.
+        const int64_t n = 2 * t0 * dmin + dmaj;
+        const int64_t q = floor_div(n, denom);
+        minor = a_min + q;
+        rem = n - q * denom;
     } else {
-        __int128 n = __int128(2) * t0 * dmin + dmaj;
-        __int128 q = floor_div(n, __int128(denom));
+        const __int128 n = __int128(2) * t0 * dmin + dmaj;
+        const __int128 q = floor_div(n, __int128(denom));
         minor = a_min + static_cast<int64_t>(q);
         rem = static_cast<int64_t>(n - q * denom);
     }

@@ -155,6 +155,14 @@ void fill_polygon(const Surface& s, const Clip& c, std::span<const PointI> point
     }
 }
 
+void draw_triangle_lines(const Surface& s, const Clip& c, const PointI p[3], uint32_t border,
+                         bool filled, uint32_t fill) {
+    if (filled) fill_triangle(s, c, p, fill);
+    draw_line(s, c, p[0], p[1], border);
+    draw_line(s, c, p[1], p[2], border);
+    draw_line(s, c, p[2], p[0], border);
+}
+
 } // namespace raster
 
 namespace {
@@ -175,22 +183,6 @@ bool round_points(std::span<const PointF> points, raster::PointI* out, const ras
     return x_max >= c.x0 && x_min < c.x1 && y_max >= c.y0 && y_min < c.y1;
 }
 
-void draw_rounded(const Surface& s, const raster::Clip& c, const raster::PointI* p, std::size_t n,
-                  Colorref border, std::optional<Colorref> fill) {
-    if (fill) {
-        const uint32_t fill_pixel = pixel_of(*fill);
-        if (n == 3)
-            raster::fill_triangle(s, c, p, fill_pixel);
-        else
-            raster::fill_polygon(s, c, std::span<const raster::PointI>(p, n), fill_pixel);
-    }
-    const uint32_t border_pixel = pixel_of(border);
-    // Two points make one line; drawing it back again would change nothing.
-    const std::size_t lines = n == 2 ? 1 : n;
-    for (std::size_t i = 0; i < lines; ++i)
-        raster::draw_line(s, c, p[i], p[i + 1 == n ? 0 : i + 1], border_pixel);
-}
-
 } // namespace
 
 void polygon(const Surface& s, std::span<const PointF> points, Colorref border,
@@ -199,14 +191,22 @@ void polygon(const Surface& s, std::span<const PointF> points, Colorref border,
     if (n < 2 || n > 1024) return;
     const raster::Clip c = raster::clip_of(s);
     if (c.empty()) return;
+    const uint32_t border_pixel = pixel_of(border);
+    const uint32_t fill_pixel = fill ? pixel_of(*fill) : 0;
     // Triangles, by far the most common, keep to a small stack frame.
     if (n == 3) {
         raster::PointI p[3];
-        if (round_points(points, p, c)) draw_rounded(s, c, p, 3, border, fill);
-    } else {
-        raster::PointI p[1024];
-        if (round_points(points, p, c)) draw_rounded(s, c, p, n, border, fill);
+        if (round_points(points, p, c))
+            raster::draw_triangle(s, c, p, border_pixel, fill.has_value(), fill_pixel);
+        return;
     }
+    raster::PointI p[1024];
+    if (!round_points(points, p, c)) return;
+    if (fill) raster::fill_polygon(s, c, std::span<const raster::PointI>(p, n), fill_pixel);
+    // Two points make one line; drawing it back again would change nothing.
+    const std::size_t lines = n == 2 ? 1 : n;
+    for (std::size_t i = 0; i < lines; ++i)
+        raster::draw_line(s, c, p[i], p[i + 1 == n ? 0 : i + 1], border_pixel);
 }
 
 } // namespace canvas

@@ -70,6 +70,11 @@ inline void fill_run_clipped(const Surface& s, const Clip& c, int32_t y, int64_t
     if (a < b) fill_run(s, y, a, b, pixel);
 }
 
+// Writes pixel p when it lies inside the clip.
+inline void plot(const Surface& s, const Clip& c, PointI p, uint32_t pixel) {
+    if (p.x >= c.x0 && p.x < c.x1 && p.y >= c.y0 && p.y < c.y1) s.row(p.y)[p.x] = pixel;
+}
+
 // Polygon interiors: the pixels whose sample points have a nonzero winding
 // number, with the top-left rule on edges. `points` holds 2 to 1024 points.
 void fill_triangle(const Surface& s, const Clip& c, const PointI p[3], uint32_t pixel);
@@ -78,5 +83,84 @@ void fill_polygon(const Surface& s, const Clip& c, std::span<const PointI> point
 // The one-pixel line from a to b, both ends included; the same pixels
 // whichever end comes first.
 void draw_line(const Surface& s, const Clip& c, PointI a, PointI b, uint32_t pixel);
+
+// ---- Whole primitives on rounded coordinates ----
+//
+// What polygon() and ellipse() draw once their coordinates are rounded. The
+// render calls these directly with corners it rounded itself, so both paths
+// share every pixel rule.
+
+// Fill (when `filled`), then the three outline lines.
+void draw_triangle_lines(const Surface& s, const Clip& c, const PointI p[3], uint32_t border,
+                         bool filled, uint32_t fill);
+
+// A triangle as a polygon of three points.
+inline void draw_triangle(const Surface& s, const Clip& c, const PointI p[3], uint32_t border,
+                          bool filled, uint32_t fill) {
+    const int64_t x_min = std::min({p[0].x, p[1].x, p[2].x});
+    const int64_t x_max = std::max({p[0].x, p[1].x, p[2].x});
+    const int64_t y_min = std::min({p[0].y, p[1].y, p[2].y});
+    const int64_t y_max = std::max({p[0].y, p[1].y, p[2].y});
+    if (x_max < c.x0 || x_min >= c.x1 || y_max < c.y0 || y_min >= c.y1) return;
+    if (x_max - x_min <= 1 && y_max - y_min <= 1) {
+        // Within one pixel step every line is just its two ends, and the fill
+        // has no sample point that is not a corner (the fourth point of the
+        // 2 x 2 block lies outside any triangle of the other three): the
+        // picture is the three corners in the outline colour. Dense models
+        // are mostly made of these.
+        plot(s, c, p[0], border);
+        plot(s, c, p[1], border);
+        plot(s, c, p[2], border);
+        return;
+    }
+    draw_triangle_lines(s, c, p, border, filled, fill);
+}
+
+// The largest u on doubled row v (see ellipse.cpp) of the ellipse in a w x h
+// pixel box, with the parity of w + 1; negative when the row is empty.
+int64_t ellipse_half_width(int64_t w, int64_t h, int64_t v);
+
+// The half widths of every row of one box size. Whoever draws many ellipses
+// of one size keeps one of these and so computes each row once.
+struct EllipseRows {
+    static constexpr int64_t kMaxRows = 128;
+    static constexpr int64_t kMaxWidth = 1 << 15;
+    int64_t w = 0, h = 0; // the box size held; 0 x 0 holds nothing
+    int32_t half_width[kMaxRows];
+
+    // Holds rows for a w x h box; false when the box is too large for a table.
+    bool hold(int64_t bw, int64_t bh) {
+        if (bw == w && bh == h) return true;
+        if (bh > kMaxRows || bw > kMaxWidth) return false;
+        fill(bw, bh);
+        return true;
+    }
+    void fill(int64_t bw, int64_t bh);
+};
+
+// The ellipse in the pixel box x1..x2-1 by y1..y2-1, given x1 < x2 and
+// y1 < y2: its outline in `border`, the inside in `fill` when `filled`.
+void draw_ellipse_box(const Surface& s, const Clip& c, int32_t x1, int32_t y1, int32_t x2,
+                      int32_t y2, uint32_t border, bool filled, uint32_t fill, EllipseRows& rows);
+
+// The same box with outline and fill in one colour: each row's whole run.
+inline void draw_solid_ellipse_box(const Surface& s, const Clip& c, int32_t x1, int32_t y1,
+                                   int32_t x2, int32_t y2, uint32_t pixel, EllipseRows& rows) {
+    if (x2 <= c.x0 || x1 >= c.x1) return;
+    const int32_t y_start = std::max(y1, c.y0), y_end = std::min(y2, c.y1);
+    if (y_start >= y_end) return;
+    const int64_t w = int64_t(x2) - x1, h = int64_t(y2) - y1;
+    if (!rows.hold(w, h)) {
+        draw_ellipse_box(s, c, x1, y1, x2, y2, pixel, true, pixel, rows);
+        return;
+    }
+    // Run [l, r] of a row: l = (2 x1 + w - 1 - u) / 2, r = (2 x1 + w - 1 + u) / 2, exact.
+    const int64_t twice_centre = 2 * int64_t(x1) + w - 1;
+    for (int32_t y = y_start; y < y_end; ++y) {
+        const int64_t u = rows.half_width[y - y1];
+        if (u >= 0)
+            fill_run_clipped(s, c, y, (twice_centre - u) / 2, (twice_centre + u) / 2 + 1, pixel);
+    }
+}
 
 } // namespace canvas::raster

@@ -213,6 +213,32 @@ TEST(Polygon, DegenerateShapes) {
     for (auto [x, y] : {std::pair{1, 1}, {3, 2}, {5, 3}, {7, 4}}) EXPECT_EQ(t.at(x, y), kBorder);
 }
 
+// A triangle within one pixel step in x and y is drawn as its three corners;
+// that shortcut must give exactly what the fill and the three lines give, for
+// every choice of corners in a 2 x 2 block, also where the block is cut by
+// the surface's edges.
+TEST(Polygon, TinyTrianglesMatchTheFullDrawing) {
+    const PointI block[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const PointI places[] = {{3, 2}, {-1, -1}, {5, 4}, {-1, 2}, {3, 4}};
+    for (const PointI at : places)
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                for (int c = 0; c < 4; ++c)
+                    for (bool filled : {true, false}) {
+                        const PointI p[3] = {{at.x + block[a].x, at.y + block[a].y},
+                                             {at.x + block[b].x, at.y + block[b].y},
+                                             {at.x + block[c].x, at.y + block[c].y}};
+                        TestSurface shortcut(6, 5), full(6, 5);
+                        raster::draw_triangle(shortcut.s, whole(shortcut.s), p, pixel_of(kBorder),
+                                              filled, pixel_of(kFill));
+                        raster::draw_triangle_lines(full.s, whole(full.s), p, pixel_of(kBorder),
+                                                    filled, pixel_of(kFill));
+                        ASSERT_TRUE(shortcut.same_pixels(full))
+                            << at.x << "," << at.y << " corners " << a << b << c;
+                        ASSERT_TRUE(shortcut.guard_intact());
+                    }
+}
+
 TEST(Polygon, TakesUpTo1024Points) {
     auto ring = [](std::size_t n) {
         std::vector<PointF> p(n);
@@ -255,6 +281,50 @@ TEST(Line, ExactPixels) {
             });
             EXPECT_EQ(painted(t, kBorder), expected);
         }
+    }
+}
+
+// Lines from far off the surface into a small clip: each pixel of the clip
+// is checked against the line's rule evaluated at its own step, so that the
+// clipped walk must start and stop exactly where the full walk would pass.
+TEST(Line, ClippedLinesFollowTheRuleFromFarAway) {
+    std::mt19937_64 rng(9);
+    constexpr int kW = 24, kH = 20;
+    for (int round = 0; round < 3000; ++round) {
+        // Ends near the surface, far away, or at the coordinate limit.
+        const int64_t reach = round % 3 == 0 ? 40 : round % 3 == 1 ? 5000 : int64_t{1} << 30;
+        std::uniform_int_distribution<int64_t> coord(-reach, reach);
+        const PointI a{int32_t(coord(rng)), int32_t(coord(rng))};
+        const PointI b{int32_t(coord(rng)), int32_t(coord(rng))};
+        std::uniform_int_distribution<int> x(0, kW), y(0, kH);
+        int x0 = x(rng), x1 = x(rng), y0 = y(rng), y1 = y(rng);
+        if (x0 > x1) std::swap(x0, x1);
+        if (y0 > y1) std::swap(y0, y1);
+        TestSurface t(kW, kH);
+        raster::draw_line(t.s, {x0, y0, x1, y1}, a, b, pixel_of(kBorder));
+        ASSERT_TRUE(t.guard_intact());
+        // From the end with the smaller major coordinate, minor = m0 +
+        // floor((2 t dmin + dmaj) / (2 dmaj)) at step t.
+        const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+        const bool x_major = std::llabs(dx) >= std::llabs(dy);
+        const PointI from = (x_major ? dx : dy) < 0 ? b : a;
+        const int64_t dmaj = std::max(std::llabs(dx), std::llabs(dy));
+        const int64_t dmin = (x_major ? dy : dx) * ((x_major ? dx : dy) < 0 ? -1 : 1);
+        for (int py = 0; py < kH; ++py)
+            for (int px = 0; px < kW; ++px) {
+                const int64_t step = x_major ? px - int64_t(from.x) : py - int64_t(from.y);
+                bool on = px >= x0 && px < x1 && py >= y0 && py < y1 && step >= 0 && step <= dmaj;
+                if (on && dmaj > 0) {
+                    const __int128 n = __int128(2) * step * dmin + dmaj, d = __int128(2) * dmaj;
+                    const int64_t minor =
+                        (x_major ? from.y : from.x) + int64_t(n / d - (n % d < 0 ? 1 : 0));
+                    on = minor == (x_major ? py : px);
+                } else if (on) {
+                    on = px == from.x && py == from.y;
+                }
+                ASSERT_EQ(t.at(px, py) == kBorder, on) << "(" << a.x << "," << a.y << ")-(" << b.x
+                                                       << "," << b.y << ") at " << px << "," << py;
+            }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "depth_sort.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <omp.h>
 #include <vector>
 
@@ -9,91 +11,201 @@ namespace engine {
 
 namespace {
 
-constexpr int kDigitBits = 8;
-constexpr uint32_t kBuckets = 1u << kDigitBits;
-constexpr int kPasses = 4;
 // Below this a single thread is faster than waking the others.
 constexpr std::size_t kParallelFrom = 1 << 16;
+// Buckets of the first, parallel pass; their counts per block stay in a
+// core's first-level cache.
+constexpr int kBucketBits = 12;
+constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+// Blocks of the first pass: several per thread, handed out one by one, yet
+// few enough that their counts stay small beside the items.
+constexpr std::size_t kMinBlock = 1 << 15, kMaxBlocks = 64;
+// Runs this short are sorted by insertion.
+constexpr std::size_t kInsertionMax = 32;
+// The widest digit of the buckets' own sorts.
+constexpr int kMaxDigitBits = 11;
 
-using Histogram = std::array<uint32_t, kBuckets>;
+void insertion_sort(KeyIndex* a, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const KeyIndex v = a[i];
+        std::size_t j = i;
+        for (; j > 0 && a[j - 1].key > v.key; --j) a[j] = a[j - 1];
+        a[j] = v;
+    }
+}
 
-uint32_t digit(uint32_t key, int pass) {
-    return (key >> (pass * kDigitBits)) & (kBuckets - 1);
+// Sorts a[0..n) stably by key with b[0..n) as scratch; returns whichever of
+// the two holds the result. One pass counts every digit of the bits in which
+// the keys differ, then one pass per digit; the digit width balances the
+// passes against the counts.
+KeyIndex* lsd_sort(KeyIndex* a, KeyIndex* b, std::size_t n) {
+    uint32_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i) differ |= a[i].key ^ a[0].key;
+    if (differ == 0) return a; // all keys equal: the order stands
+    if (n <= kInsertionMax) {
+        insertion_sort(a, n);
+        return a;
+    }
+    const int bits = std::bit_width(differ);
+    int passes = 1;
+    auto cost = [&](int p) {
+        const int d = (bits + p - 1) / p;
+        return d > kMaxDigitBits
+                   ? 1e300
+                   : static_cast<double>(p) * (static_cast<double>(n) + std::ldexp(1.0, d));
+    };
+    for (int p = 2; p <= 4; ++p)
+        if (cost(p) < cost(passes)) passes = p;
+    const int width = (bits + passes - 1) / passes;
+    const uint32_t size = 1u << width, mask = size - 1;
+    uint32_t count[4][1 << kMaxDigitBits];
+    for (int p = 0; p < passes; ++p) std::fill_n(count[p], size, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint32_t k = a[i].key;
+        for (int p = 0; p < passes; ++p) ++count[p][(k >> (p * width)) & mask];
+    }
+    for (int p = 0; p < passes; ++p) {
+        const int shift = p * width;
+        uint32_t* c = count[p];
+        uint32_t offset = 0;
+        bool trivial = false;
+        for (uint32_t d = 0; d < size; ++d) {
+            const uint32_t here = c[d];
+            trivial = trivial || here == n;
+            c[d] = offset;
+            offset += here;
+        }
+        if (trivial) continue; // every key shares this digit
+        for (std::size_t i = 0; i < n; ++i) {
+            const KeyIndex item = a[i];
+            b[c[(item.key >> shift) & mask]++] = item;
+        }
+        std::swap(a, b);
+    }
+    return a;
+}
+
+// The first pass's buckets: by the top bits in which the keys differ, so
+// that a narrow range of depths still spreads over all of them.
+struct BitSplit {
+    int low;
+    explicit BitSplit(uint32_t lo, uint32_t hi)
+        : low(std::max(0, static_cast<int>(std::bit_width(lo ^ hi)) - kBucketBits)) {}
+    std::size_t operator()(uint32_t key) const { return (key >> low) & (kBuckets - 1); }
+};
+
+// The shared state of one parallel sort.
+struct Pass {
+    const KeyIndex* src;
+    KeyIndex* dst;
+    KeyIndex* spare; // src, free once the items are in their buckets
+    std::size_t n, blocks, block;
+    uint32_t* count; // [block * kBuckets + bucket]
+    uint32_t* start; // kBuckets + 1
+    uint32_t* order; // buckets, the large ones first
+};
+
+// Within a parallel region: counts the blocks' items per bucket and sets
+// each bucket's start.
+template <class Split> void count_buckets(const Pass& p, const Split& split) {
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t k = 0; k < p.blocks; ++k) {
+        uint32_t* c = p.count + k * kBuckets;
+        std::fill_n(c, kBuckets, 0);
+        const std::size_t end = std::min(p.n, (k + 1) * p.block);
+        for (std::size_t i = k * p.block; i < end; ++i) ++c[split(p.src[i].key)];
+    }
+    // Offsets within each bucket, block by block, keep the pass stable.
+#pragma omp for schedule(static)
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        uint32_t sum = 0;
+        for (std::size_t k = 0; k < p.blocks; ++k) {
+            uint32_t& c = p.count[k * kBuckets + b];
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        p.start[b] = sum;
+    }
+#pragma omp single
+    {
+        // Bucket starts; the buckets' own sorts take the large ones first,
+        // so that none of them starts last and holds up the end.
+        const std::size_t large = p.n / (16 * static_cast<std::size_t>(omp_get_num_threads()));
+        std::size_t front = 0, back = kBuckets;
+        uint32_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            const uint32_t here = p.start[b];
+            p.start[b] = sum;
+            sum += here;
+            p.order[here >= large ? front++ : --back] = static_cast<uint32_t>(b);
+        }
+        p.start[kBuckets] = sum;
+    }
+}
+
+// Within a parallel region: moves the items into their buckets, then sorts
+// each bucket on its own, in cache.
+template <class Split> void fill_buckets(const Pass& p, const Split& split) {
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t k = 0; k < p.blocks; ++k) {
+        uint32_t* c = p.count + k * kBuckets;
+        const std::size_t end = std::min(p.n, (k + 1) * p.block);
+        for (std::size_t i = k * p.block; i < end; ++i) {
+            const KeyIndex item = p.src[i];
+            const std::size_t b = split(item.key);
+            p.dst[p.start[b] + c[b]++] = item;
+        }
+    }
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t j = 0; j < kBuckets; ++j) {
+        const std::size_t b = p.order[j];
+        const std::size_t begin = p.start[b], size = p.start[b + 1] - begin;
+        if (size < 2) continue;
+        const KeyIndex* out = lsd_sort(p.dst + begin, p.spare + begin, size);
+        if (out != p.dst + begin) std::memcpy(p.dst + begin, out, size * sizeof(KeyIndex));
+    }
 }
 
 } // namespace
 
-std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch) {
+std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch,
+                               int threads) {
     const std::size_t n = items.size();
     if (n < 2) return items;
-    const int threads = n < kParallelFrom ? 1 : omp_get_max_threads();
-    // hist[t * kPasses + pass]: thread t's counts of its chunk for each pass.
-    std::vector<Histogram> hist(static_cast<std::size_t>(threads) * kPasses);
-    KeyIndex* src = items.data();
-    KeyIndex* dst = scratch.data();
+    if (n < kParallelFrom) return {lsd_sort(items.data(), scratch.data(), n), n};
 
-    auto chunk = [n, threads](int t) { return std::pair{n * t / threads, n * (t + 1) / threads}; };
+    Pass p;
+    p.src = p.spare = items.data();
+    p.dst = scratch.data();
+    p.n = n;
+    p.blocks = std::clamp<std::size_t>(n / kMinBlock, 1, kMaxBlocks);
+    p.block = (n + p.blocks - 1) / p.blocks;
+    // Kept for the calling thread's next sort; the team reaches them through p.
+    thread_local std::vector<uint32_t> count, start, order;
+    count.resize(p.blocks * kBuckets);
+    start.resize(kBuckets + 1);
+    order.resize(kBuckets);
+    p.count = count.data();
+    p.start = start.data();
+    p.order = order.data();
 
-    // Every digit's histogram in one read. The totals hold for every pass; a
-    // thread's own counts only while the items are still in their first order.
-#pragma omp parallel num_threads(threads)
+    uint32_t lo = UINT32_MAX, hi = 0;
+#pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
     {
-        for (int t = omp_get_thread_num(); t < threads; t += omp_get_num_threads()) {
-            const auto [begin, end] = chunk(t);
-            for (int p = 0; p < kPasses; ++p) hist[t * kPasses + p].fill(0);
-            for (std::size_t i = begin; i < end; ++i) {
-                const uint32_t k = src[i].key;
-                for (int p = 0; p < kPasses; ++p) ++hist[t * kPasses + p][digit(k, p)];
-            }
+#pragma omp for schedule(static) reduction(min : lo) reduction(max : hi)
+        for (std::size_t i = 0; i < n; ++i) {
+            lo = std::min(lo, p.src[i].key);
+            hi = std::max(hi, p.src[i].key);
+        }
+        if (lo != hi) {
+            const BitSplit split(lo, hi);
+            count_buckets(p, split);
+            fill_buckets(p, split);
         }
     }
-
-    bool moved = false;
-    for (int p = 0; p < kPasses; ++p) {
-        // A digit that every key shares moves nothing: skip the pass.
-        bool trivial = false;
-        for (uint32_t d = 0; d < kBuckets && !trivial; ++d) {
-            std::size_t total = 0;
-            for (int t = 0; t < threads; ++t) total += hist[t * kPasses + p][d];
-            if (total == n)
-                trivial = true;
-            else if (total != 0)
-                break;
-        }
-        if (trivial) continue;
-        if (moved && threads > 1) {
-            // After a scatter each chunk holds other items: count them again.
-#pragma omp parallel num_threads(threads)
-            for (int t = omp_get_thread_num(); t < threads; t += omp_get_num_threads()) {
-                const auto [begin, end] = chunk(t);
-                Histogram& h = hist[t * kPasses + p];
-                h.fill(0);
-                for (std::size_t i = begin; i < end; ++i) ++h[digit(src[i].key, p)];
-            }
-        }
-        // Exclusive prefix sums in (digit, thread) order make the scatter stable.
-        uint32_t offset = 0;
-        for (uint32_t d = 0; d < kBuckets; ++d) {
-            for (int t = 0; t < threads; ++t) {
-                uint32_t& h = hist[t * kPasses + p][d];
-                const uint32_t c = h;
-                h = offset;
-                offset += c;
-            }
-        }
-#pragma omp parallel num_threads(threads)
-        for (int t = omp_get_thread_num(); t < threads; t += omp_get_num_threads()) {
-            const auto [begin, end] = chunk(t);
-            Histogram& next = hist[t * kPasses + p];
-            for (std::size_t i = begin; i < end; ++i) {
-                const KeyIndex item = src[i];
-                dst[next[digit(item.key, p)]++] = item;
-            }
-        }
-        std::swap(src, dst);
-        moved = true;
-    }
-    return {src, n};
+    // All keys equal: the order stands.
+    return lo == hi ? items : std::span<KeyIndex>{p.dst, n};
 }
 
 } // namespace engine

@@ -1,4 +1,4 @@
-// Ordering items by a float key: a parallel LSD radix sort of (key, index)
+// Ordering items by a float key: a parallel radix sort of (key, index)
 // pairs, so that large records are moved once, by the caller, afterwards.
 #pragma once
 
@@ -21,9 +21,16 @@ inline uint32_t sortable_key(float f) {
     return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
 }
 
-// Sorts `items` ascending by key, equal keys keeping their order. `scratch`
-// must be as long as `items`. The sorted pairs end up in one of the two
-// buffers; the returned span says which.
-std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch);
+// The float whose sortable_key is `key`, bit for bit.
+inline float float_of_key(uint32_t key) {
+    return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7FFFFFFFu) : ~key);
+}
+
+// Sorts `items` ascending by key, equal keys keeping their order, on up to
+// `threads` threads (0: as many as OpenMP offers). `scratch` must be as long
+// as `items`. The sorted pairs end up in one of the two buffers; the returned
+// span says which.
+std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch,
+                               int threads = 0);
 
 } // namespace engine

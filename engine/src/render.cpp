@@ -3,7 +3,9 @@
 #include "background.h"
 #include "canvas.h"
 #include "depth_sort.h"
+#include "raster.h"
 #include "store.h"
+#include "team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +13,31 @@
 #include <memory>
 #include <omp.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
 namespace {
 
+using canvas::raster::PointI;
+
 // Below this many items one thread does the work: waking the others costs more.
 constexpr std::size_t kParallelFrom = 1 << 14;
+// Items a task takes at a time. Many more pieces than threads, handed out one
+// by one, so that a thread the system holds back delays only its own piece.
+constexpr std::size_t kPiece = 1 << 13;
 // Rows a band holds. Small enough that every core gets several bands to
 // balance uneven models, large enough that few primitives straddle two.
 constexpr int32_t kBandRows = 16;
-// How far ahead scattered records are fetched.
-constexpr std::size_t kAhead = 16;
+// A primitive over more bands than this is kept once per piece rather than
+// copied into every band it touches, so that huge primitives cannot multiply
+// the memory a frame needs.
+constexpr int32_t kTallBands = 4;
+// How far ahead records gathered in a new order are fetched, and the corners
+// those records name (read from the records fetched earlier).
+constexpr std::size_t kRecordsAhead = 64, kCornersAhead = 32;
 
 // A buffer kept from frame to frame, grown only when a larger model needs it,
 // never initialised.
@@ -31,124 +46,233 @@ template <class T> class Scratch {
     T* get(std::size_t n) {
         if (n > capacity_) {
             data_.reset();
-            data_ = std::make_unique_for_overwrite<T[]>(n);
-            capacity_ = n;
+            // Room to spare, so that a piece whose share grows a little from
+            // one frame to the next does not allocate again.
+            capacity_ = n + n / 8;
+            data_ = std::make_unique_for_overwrite<T[]>(capacity_);
         }
         return data_.get();
     }
+    const T* data() const { return data_.get(); }
 
   private:
     std::unique_ptr<T[]> data_;
     std::size_t capacity_ = 0;
 };
 
-// Runs body(begin, end, chunk) for `chunks` contiguous pieces of [0, n), in
-// parallel. The same n and chunks always give the same pieces.
-template <class Body> void for_chunks(std::size_t n, int chunks, Body body) {
-#pragma omp parallel num_threads(chunks)
+// Copies `bytes` from `src` to `dst`, writing past the caches where the
+// processor can: for large outputs written once and not read again soon,
+// which would otherwise first be read in, only to be overwritten.
+inline void stream_copy(void* dst, const void* src, std::size_t bytes) {
+#if defined(__SSE2__)
+    auto* d = static_cast<char*>(dst);
+    const auto* from = static_cast<const char*>(src);
+    const std::size_t head = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15);
+    std::memcpy(d, from, head);
+    d += head, from += head, bytes -= head;
+    for (; bytes >= 64; bytes -= 64, d += 64, from += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), e);
+    }
+    for (; bytes >= 16; bytes -= 16, d += 16, from += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    std::memcpy(d, from, bytes);
+    _mm_sfence(); // the streamed stores before anything that follows
+#else
+    std::memcpy(dst, src, bytes);
+#endif
+}
+
+Team& render_team() {
+    static Team team;
+    return team;
+}
+
+// Runs body() on the frame's team, or on this thread alone when `work` is
+// small; body's worksharing loops split among whichever threads run it.
+template <class Body> void in_parallel(std::size_t work, std::size_t parallel_from, Body body) {
+    Team& team = render_team();
+    if (work < parallel_from || team.size() == 1) {
+        body();
+        return;
+    }
+    team.start_region();
+#pragma omp parallel num_threads(team.size())
     {
-        for (int c = omp_get_thread_num(); c < chunks; c += omp_get_num_threads())
-            body(n * c / chunks, n * (c + 1) / chunks, c);
+        team.arrive();
+        body();
     }
+    team.end_region();
 }
 
-int chunks_for(std::size_t n) {
-    return n < kParallelFrom ? 1 : omp_get_max_threads();
+std::size_t pieces_of(std::size_t n) {
+    return (n + kPiece - 1) / kPiece;
 }
 
-// What the model part of a frame draws, in painter's order.
-struct TriangleDraw {
-    canvas::PointF corner[3];
-    canvas::Colorref color; // lines: the outline; surfaces: the fill
-    uint32_t visible;       // 0: culled
+// Within a parallel region (or alone): body(begin, end, piece) for the
+// pieces of [0, n), handed out one at a time to whichever thread is free.
+template <class Body> void each_piece(std::size_t n, Body body) {
+    const std::size_t count = pieces_of(n);
+#pragma omp for schedule(dynamic, 1)
+    for (std::size_t p = 0; p < count; ++p) body(p * kPiece, std::min(n, (p + 1) * kPiece), p);
+}
+
+// ---- What the raster draws ----
+
+// A triangle with its corners rounded to frame pixels; `pos` is its place in
+// its piece.
+struct TriangleEntry {
+    PointI p[3];
+    uint32_t pixel; // lines: the outline; surfaces: the fill
+    uint32_t pos;
 };
 
-struct PointDraw {
-    float x1, y1, x2, y2; // the disc's box
-    canvas::Colorref color;
+// A disc's pixel box, x1 < x2 and y1 < y2, in one colour.
+struct DiscEntry {
+    int32_t x1, y1, x2, y2;
+    uint32_t pixel;
+    uint32_t pos;
 };
 
-// The horizontal bands of a frame and the band range a primitive's rows fall in.
+inline bool same_picture(const TriangleEntry& a, const TriangleEntry& b) {
+    return a.pixel == b.pixel && std::memcmp(a.p, b.p, sizeof a.p) == 0;
+}
+inline bool same_picture(const DiscEntry& a, const DiscEntry& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.pixel == b.pixel;
+}
+
+// An entry with the bands it touches.
+template <class Entry> struct Staged {
+    Entry e;
+    int32_t lo, hi;
+};
+
+// The frame's horizontal bands.
 struct Bands {
-    int32_t height = 0;
-    int32_t rows = kBandRows;
-    int32_t count = 0;
+    int32_t width, height, count;
 
-    explicit Bands(int32_t h) : height(h), count((h + kBandRows - 1) / kBandRows) {}
+    Bands(int32_t w, int32_t h) : width(w), height(h), count((h + kBandRows - 1) / kBandRows) {}
 
-    // First and last band that rows top..bottom (frame pixels, before
-    // rounding) may touch; first > last when none. A margin of one row covers
-    // the rounding and the one-pixel outline.
-    std::pair<int32_t, int32_t> of(float top, float bottom) const {
-        if (std::isnan(top) || std::isnan(bottom)) return {0, count - 1}; // let the canvas decide
-        const double lo = std::floor(double{top}) - 1, hi = std::ceil(double{bottom}) + 1;
-        if (hi < 0 || lo > height - 1) return {1, 0};
-        return {static_cast<int32_t>(std::max(lo, 0.0)) / rows,
-                static_cast<int32_t>(std::min(hi, double(height - 1))) / rows};
+    // The bands rows top..bottom fall in; false when none is on the frame.
+    bool of(int64_t top, int64_t bottom, int32_t& lo, int32_t& hi) const {
+        if (bottom < 0 || top >= height) return false;
+        lo = static_cast<int32_t>(std::max<int64_t>(top, 0) / kBandRows);
+        hi = static_cast<int32_t>(std::min<int64_t>(bottom, height - 1) / kBandRows);
+        return true;
     }
 };
 
-std::pair<int32_t, int32_t> bands_of(const Bands& bands, const TriangleDraw& d) {
-    if (!d.visible) return {1, 0};
-    const float y0 = d.corner[0].y, y1 = d.corner[1].y, y2 = d.corner[2].y;
-    if (std::isnan(y0) || std::isnan(y1) || std::isnan(y2)) return {0, bands.count - 1};
-    return bands.of(std::min({y0, y1, y2}), std::max({y0, y1, y2}));
-}
+// For every piece of the draw order, its primitives grouped by band, each
+// group in painter's order: a band draws the pieces one after the other.
+template <class Entry> class BandBins {
+  public:
+    // Before a frame's pieces are filled by up to `threads` threads, outside
+    // any parallel region.
+    void reset(std::size_t pieces, int32_t bands, int threads) {
+        if (pieces_.size() < pieces) pieces_.resize(pieces);
+        used_ = pieces;
+        bands_ = bands;
+        if (stage_.size() < static_cast<std::size_t>(threads))
+            stage_.resize(static_cast<std::size_t>(threads));
+    }
 
-std::pair<int32_t, int32_t> bands_of(const Bands& bands, const PointDraw& d) {
-    return bands.of(d.y1, d.y2);
-}
-
-// For every band, the indices of the primitives touching it, ascending: the
-// counts per chunk and band, their prefix sums, then one scatter.
-struct Bins {
-    std::vector<std::size_t> start; // band b's entries are index[start[b] .. start[b + 1])
-    Scratch<uint32_t> entries;
-    const uint32_t* index = nullptr;
-    std::vector<std::size_t> cursor; // chunk x band
-
-    template <class Draw> void fill(const Draw* draws, std::size_t n, const Bands& bands) {
-        const int chunks = chunks_for(n);
-        const std::size_t nb = static_cast<std::size_t>(bands.count);
-        cursor.assign(static_cast<std::size_t>(chunks) * nb, 0);
-        for_chunks(n, chunks, [&](std::size_t begin, std::size_t end, int c) {
-            std::size_t* count = cursor.data() + static_cast<std::size_t>(c) * nb;
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto [lo, hi] = bands_of(bands, draws[i]);
-                for (int32_t b = lo; b <= hi; ++b) ++count[b];
+    // Fills piece p from items begin..end-1: make(i, staged) stages item i
+    // and says whether it shows at all.
+    template <class Make> void fill(std::size_t p, std::size_t begin, std::size_t end, Make make) {
+        Piece& piece = pieces_[p];
+        Staged<Entry>* staged =
+            stage_[static_cast<std::size_t>(omp_get_thread_num())].get(end - begin);
+        std::vector<std::size_t>& start = piece.start;
+        start.assign(static_cast<std::size_t>(bands_) + 1, 0);
+        piece.tall.clear();
+        std::size_t k = 0;
+        const Entry* last = nullptr; // the entry just before, in painter's order
+        for (std::size_t i = begin; i < end; ++i) {
+            Staged<Entry>& s = staged[k];
+            if (!make(i, s)) continue;
+            // Drawing a primitive again right after itself changes no pixel.
+            // Models repeat points (a corner of six facets is six points) and
+            // the depth sort keeps such copies together.
+            if (last && same_picture(*last, s.e)) continue;
+            s.e.pos = static_cast<uint32_t>(i - begin);
+            if (s.hi - s.lo >= kTallBands) {
+                piece.tall.push_back(s);
+                last = &piece.tall.back().e;
+                continue;
             }
-        });
-        start.assign(nb + 1, 0);
-        std::size_t total = 0;
-        for (std::size_t b = 0; b < nb; ++b) {
-            start[b] = total;
-            for (int c = 0; c < chunks; ++c) {
-                std::size_t& k = cursor[static_cast<std::size_t>(c) * nb + b];
-                const std::size_t here = k;
-                k = total;
-                total += here;
+            last = &s.e;
+            for (int32_t b = s.lo; b <= s.hi; ++b) ++start[static_cast<std::size_t>(b) + 1];
+            ++k;
+        }
+        for (int32_t b = 0; b < bands_; ++b) start[b + 1] += start[b];
+        Entry* out = piece.entries.get(start[bands_]);
+        std::vector<std::size_t>& next = piece.next;
+        next.assign(start.begin(), start.end() - 1);
+        for (std::size_t j = 0; j < k; ++j)
+            for (int32_t b = staged[j].lo; b <= staged[j].hi; ++b) out[next[b]++] = staged[j].e;
+    }
+
+    // Calls draw(entry) for band b's primitives in painter's order.
+    template <class Draw> void draw_band(int32_t b, Draw draw) const {
+        for (std::size_t p = 0; p < used_; ++p) {
+            const Piece& piece = pieces_[p];
+            const Entry* e = piece.entries.data() + piece.start[b];
+            const Entry* const e_end = piece.entries.data() + piece.start[b + 1];
+            if (piece.tall.empty()) {
+                for (; e < e_end; ++e) draw(*e);
+                continue;
+            }
+            // Merge the band's own entries with the tall ones crossing it.
+            auto t = piece.tall.begin();
+            const auto t_end = piece.tall.end();
+            for (;;) {
+                while (t != t_end && (t->lo > b || t->hi < b)) ++t;
+                if (e < e_end && (t == t_end || e->pos < t->e.pos)) {
+                    draw(*e++);
+                } else if (t != t_end) {
+                    draw((t++)->e);
+                } else {
+                    break;
+                }
             }
         }
-        start[nb] = total;
-        uint32_t* out = entries.get(total);
-        index = out;
-        for_chunks(n, chunks, [&](std::size_t begin, std::size_t end, int c) {
-            std::size_t* next = cursor.data() + static_cast<std::size_t>(c) * nb;
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto [lo, hi] = bands_of(bands, draws[i]);
-                for (int32_t b = lo; b <= hi; ++b) out[next[b]++] = static_cast<uint32_t>(i);
-            }
-        });
     }
+
+  private:
+    struct Piece {
+        Scratch<Entry> entries; // band b's are start[b] .. start[b + 1]
+        std::vector<std::size_t> start, next;
+        std::vector<Staged<Entry>> tall; // over more than kTallBands bands, in order
+    };
+    std::vector<Piece> pieces_;
+    std::size_t used_ = 0;
+    int32_t bands_ = 0;
+    std::vector<Scratch<Staged<Entry>>> stage_; // one per thread
 };
 
-// Buffers kept between frames.
+// ---- Buffers kept between frames ----
+
+// A point's X and Y as the triangles read them; Z apart, since the depth
+// pass needs only Z and reads it from a third of the memory.
+struct Corner {
+    float x, y;
+};
+
 struct RenderScratch {
+    Scratch<float> z;        // Z of every point, record 0 included
+    Scratch<Corner> corners; // X, Y of every point, record 0 included
     Scratch<KeyIndex> keys, keys_spare;
-    Scratch<TriangleRecord> triangles;
-    Scratch<TriangleDraw> triangle_draws, triangle_draws_sorted;
-    Scratch<PointDraw> point_draws;
-    Bins bins;
+    Scratch<TriangleRecord> sorted;
+    std::vector<char> ascending; // per piece: its keys ascend
+    BandBins<TriangleEntry> triangle_bins;
+    BandBins<DiscEntry> disc_bins;
 };
 
 RenderScratch& scratch() {
@@ -156,242 +280,376 @@ RenderScratch& scratch() {
     return s;
 }
 
-// The model part of one frame, ready to be drawn band by band.
-struct ModelDraws {
-    const TriangleDraw* triangles = nullptr;
-    const PointDraw* points = nullptr;
-    std::size_t count = 0;
+// What the model part of a frame draws.
+enum class ModelKind { None, Points, Lines, Surfaces };
+
+// The model part of a frame, binned for a frame of `width` x `height`.
+struct Model {
+    ModelKind kind = ModelKind::None;
+    int32_t width = 0, height = 0;
 };
 
-// Whether keys[0..n) already ascend (then the sort can be skipped).
-bool ascending(const KeyIndex* keys, std::size_t n) {
-    const int chunks = chunks_for(n);
-    std::vector<char> ok(static_cast<std::size_t>(chunks), 1);
-    for_chunks(n, chunks, [&](std::size_t begin, std::size_t end, int c) {
-        const std::size_t from =
-            begin == 0 ? 1 : begin; // each chunk also checks the seam before it
-        for (std::size_t i = from; i < end; ++i) {
-            if (keys[i - 1].key > keys[i].key) {
-                ok[static_cast<std::size_t>(c)] = 0;
-                return;
+// ---- Steps 4 to 6 ----
+
+// A corner index outside the store (a client's stl_SetData can write
+// anything) reads as the zero record 0 instead of memory past the array.
+inline uint32_t corner_index(int32_t index, int32_t point_count) {
+    return static_cast<uint32_t>(index) <= static_cast<uint32_t>(point_count)
+               ? static_cast<uint32_t>(index)
+               : 0;
+}
+
+// Nearest integer, halves to even, as std::nearbyint in the default rounding
+// mode, signed zeros included, without a library call.
+inline double round_even(double v) {
+    constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52
+    if (!(std::fabs(v) < 0x1p51)) return std::nearbyint(v);
+    return std::copysign((v + kMagic) - kMagic, v);
+}
+
+// The z of (P2 - P1) x (P3 - P1) from differences rounded to whole pixels.
+inline float facing_of(Corner p1, Corner p2, Corner p3) {
+    const double a = round_even(double{p3.x} - p1.x);
+    const double b = round_even(double{p3.y} - p1.y);
+    const double c = round_even(double{p3.x} - p2.x);
+    const double e = round_even(double{p3.y} - p2.y);
+    return static_cast<float>(a * e - b * c);
+}
+
+inline float depth_of(float z1, float z2, float z3) {
+    return static_cast<float>((double{z1} + z2 + z3) / 3);
+}
+
+// ScreenX, ScreenY of points 1..N and, with `z` and `corners`, the
+// coordinates the triangles read, packed, for records 0..N. Within a
+// parallel region.
+void project_points(PointRecord* points, int32_t n, float* z, Corner* corners) {
+    if (corners) {
+#pragma omp single nowait
+        {
+            z[0] = points[0].Z;
+            corners[0] = {points[0].X, points[0].Y};
+        }
+    }
+    each_piece(static_cast<std::size_t>(n), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t i = begin + 1; i < end + 1; ++i) {
+            PointRecord& p = points[i];
+            p.ScreenX = p.X;
+            p.ScreenY = p.Y;
+            if (corners) {
+                z[i] = p.Z;
+                corners[i] = {p.X, p.Y};
             }
         }
     });
-    return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 
-// Sorts keys[0..n) by key; nullptr when they were in order already.
+// Whether the pieces' keys, each ascending on its own, ascend across the seams.
+bool all_ascending(const KeyIndex* keys, const std::vector<char>& ascending) {
+    for (std::size_t p = 0; p < ascending.size(); ++p) {
+        if (!ascending[p]) return false;
+        if (p > 0 && keys[p * kPiece - 1].key > keys[p * kPiece].key) return false;
+    }
+    return true;
+}
+
+// keys[0..n) of one piece, noting whether they ascend.
+template <class KeyOf>
+void make_keys(KeyIndex* keys, std::size_t begin, std::size_t end, char& ascending, KeyOf key_of) {
+    uint32_t last = 0;
+    bool up = true;
+    for (std::size_t i = begin; i < end; ++i) {
+        const uint32_t key = key_of(i);
+        keys[i] = {key, static_cast<uint32_t>(i + 1)};
+        up = up && (i == begin || last <= key);
+        last = key;
+    }
+    ascending = up;
+}
+
+// The sorted pairs, or nullptr when the keys ascend already (the order stays).
 const KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n) {
-    if (ascending(keys, n)) return nullptr;
-    return radix_sort({keys, n}, {sc.keys_spare.get(n), n}).data();
+    if (all_ascending(keys, sc.ascending)) return nullptr;
+    return radix_sort({keys, n}, {sc.keys_spare.get(n), n}, render_team().size()).data();
 }
 
-const PointRecord& corner(const PointRecord* points, int32_t point_count, int32_t index) {
-    // A corner outside the store (a client's stl_SetData can write anything)
-    // reads as the zero record 0 instead of memory past the array.
-    return points[static_cast<uint32_t>(index) <= static_cast<uint32_t>(point_count) ? index : 0];
+// A triangle's band entry from its corners; false when it draws nothing: a
+// corner that does not round, or a triangle off the frame.
+inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy, uint32_t pixel,
+                           const Bands& bands, Staged<TriangleEntry>& out) {
+    using canvas::raster::round_coord;
+    PointI* p = out.e.p;
+    if (!round_coord(cx + a.x, p[0].x) || !round_coord(cy + a.y, p[0].y) ||
+        !round_coord(cx + b.x, p[1].x) || !round_coord(cy + b.y, p[1].y) ||
+        !round_coord(cx + c.x, p[2].x) || !round_coord(cy + c.y, p[2].y))
+        return false;
+    if (std::max({p[0].x, p[1].x, p[2].x}) < 0 || std::min({p[0].x, p[1].x, p[2].x}) >= bands.width)
+        return false;
+    out.e.pixel = pixel;
+    return bands.of(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}), out.lo,
+                    out.hi);
 }
 
-void project_points(PointRecord* points, int32_t n) {
-    const std::size_t count = static_cast<std::size_t>(n);
-    for_chunks(count, chunks_for(count), [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin + 1; i < end + 1; ++i) {
-            points[i].ScreenX = points[i].X;
-            points[i].ScreenY = points[i].Y;
-        }
-    });
-}
-
-// Steps 4 to 6 for lines and surfaces: depth keys and the in-place sort,
-// facing, projection, and the draw list in the final order.
-ModelDraws prepare_triangles(Store& st, const RenderSettings& s) {
+// Lines and surfaces: depth keys and the in-place sort, facing, projection,
+// and the band bins in the final order.
+Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) {
     const int32_t m = st.triangle_count, n = st.point_count;
     const std::size_t count = static_cast<std::size_t>(m);
     const bool sort = s.DepthSort != 0;
     const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
     const bool cull = surfaces && s.BackFaceCull != 0;
-    const canvas::Colorref uniform =
-        static_cast<canvas::Colorref>(surfaces ? s.TriangleColor : s.LineColor);
+    const uint32_t uniform =
+        canvas::pixel_of(static_cast<canvas::Colorref>(surfaces ? s.TriangleColor : s.LineColor));
     const bool gradient = s.Gradient != 0;
     const float cx = st.center_x, cy = st.center_y;
     PointRecord* points = st.points.data();
     TriangleRecord* tris = st.triangles.data();
     RenderScratch& sc = scratch();
+    const std::size_t pieces = pieces_of(count);
+    const std::size_t work = std::max(count, static_cast<std::size_t>(n));
 
-    project_points(points, n);
-
+    float* z = sc.z.get(static_cast<std::size_t>(n) + 1);
+    Corner* corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
     KeyIndex* keys = sort ? sc.keys.get(count) : nullptr;
-    TriangleDraw* draws = sc.triangle_draws.get(count);
-    for_chunks(count, chunks_for(count), [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i) {
-            // After the last sort the corners lie anywhere in the points: fetch ahead.
-            if (i + kAhead < end) {
-                const TriangleRecord& next = tris[i + 1 + kAhead];
-                __builtin_prefetch(&corner(points, n, next.P1));
-                __builtin_prefetch(&corner(points, n, next.P2));
-                __builtin_prefetch(&corner(points, n, next.P3));
-            }
-            TriangleRecord& t = tris[i + 1];
-            const PointRecord& p1 = corner(points, n, t.P1);
-            const PointRecord& p2 = corner(points, n, t.P2);
-            const PointRecord& p3 = corner(points, n, t.P3);
-            if (sort) {
-                t.Depth = static_cast<float>((double{p1.Z} + p2.Z + p3.Z) / 3);
-                keys[i] = {sortable_key(t.Depth), static_cast<uint32_t>(i + 1)};
-            }
-            TriangleDraw& d = draws[i];
-            d.visible = 1;
-            if (cull) {
-                // The z of (P2 - P1) x (P3 - P1) from differences rounded to whole pixels.
-                const double a = std::nearbyint(double{p3.X} - p1.X);
-                const double b = std::nearbyint(double{p3.Y} - p1.Y);
-                const double c = std::nearbyint(double{p3.X} - p2.X);
-                const double e = std::nearbyint(double{p3.Y} - p2.Y);
-                t.Facing = static_cast<float>(a * e - b * c);
-                d.visible = t.Facing > 0;
-            }
-            d.corner[0] = {cx + p1.X, cy + p1.Y};
-            d.corner[1] = {cx + p2.X, cy + p2.Y};
-            d.corner[2] = {cx + p3.X, cy + p3.Y};
-            d.color = gradient ? static_cast<canvas::Colorref>(t.Color) : uniform;
+    TriangleRecord* sorted = sort ? sc.sorted.get(count) : nullptr;
+    BandBins<TriangleEntry>& bins = sc.triangle_bins;
+    bins.reset(pieces, bands.count, render_team().most());
+    sc.ascending.assign(pieces, 1);
+
+    // The triangle at position i of `order` (nullptr: array order) with its
+    // new Depth (from `key`) and Facing, into `out` (nullptr: in place),
+    // staged for the bins.
+    const KeyIndex* order = nullptr;
+    auto gather = [&](std::size_t i, std::size_t end, TriangleRecord* out,
+                      Staged<TriangleEntry>& staged) {
+        auto index_at = [&](std::size_t j) {
+            return order ? order[j].index : static_cast<uint32_t>(j + 1);
+        };
+        if (order && i + kRecordsAhead < end) {
+            const char* ahead = reinterpret_cast<const char*>(tris + index_at(i + kRecordsAhead));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(TriangleRecord) - 1);
         }
-    });
-    if (!sort) return {draws, nullptr, count};
+        if (i + kCornersAhead < end) {
+            const TriangleRecord& next = tris[index_at(i + kCornersAhead)];
+            __builtin_prefetch(corners + corner_index(next.P1, n));
+            __builtin_prefetch(corners + corner_index(next.P3, n));
+        }
+        const uint32_t index = index_at(i);
+        TriangleRecord t = tris[index];
+        const Corner p1 = corners[corner_index(t.P1, n)];
+        const Corner p2 = corners[corner_index(t.P2, n)];
+        const Corner p3 = corners[corner_index(t.P3, n)];
+        if (sort) t.Depth = float_of_key(order ? order[i].key : keys[i].key); // bit for bit
+        bool visible = true;
+        if (cull) {
+            t.Facing = facing_of(p1, p2, p3);
+            visible = t.Facing > 0;
+        }
+        if (out) {
+            out[i] = t;
+        } else {
+            if (sort) tris[index].Depth = t.Depth;
+            if (cull) tris[index].Facing = t.Facing;
+        }
+        const uint32_t pixel =
+            gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : uniform;
+        return visible && triangle_entry(p1, p2, p3, cx, cy, pixel, bands, staged);
+    };
+    auto bin_all = [&](TriangleRecord* out) {
+        each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+            bins.fill(p, begin, end, [&](std::size_t i, Staged<TriangleEntry>& staged) {
+                return gather(i, end, out, staged);
+            });
+        });
+    };
 
-    const KeyIndex* order = sort_keys(sc, keys, count);
-    if (!order) return {draws, nullptr, count};
-
-    // Records move once into the spare buffer in sorted order, then back in place.
-    TriangleRecord* sorted = sc.triangles.get(count);
-    TriangleDraw* sorted_draws = sc.triangle_draws_sorted.get(count);
-    const int chunks = chunks_for(count);
-#pragma omp parallel num_threads(chunks)
-    {
-        const int step = omp_get_num_threads();
-        for (int c = omp_get_thread_num(); c < chunks; c += step) {
-            const std::size_t end = count * (c + 1) / chunks;
-            for (std::size_t i = count * c / chunks; i < end; ++i) {
-                if (i + kAhead < end) {
-                    __builtin_prefetch(tris + order[i + kAhead].index);
-                    __builtin_prefetch(draws + order[i + kAhead].index - 1);
+    in_parallel(work, kParallelFrom, [&] {
+        project_points(points, n, z, corners);
+        if (!sort) {
+            // Array order is drawing order: straight to the bins.
+            bin_all(nullptr);
+            return;
+        }
+        each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+            make_keys(keys, begin, end, sc.ascending[p], [&](std::size_t i) {
+                if (i + kCornersAhead < end) {
+                    const TriangleRecord& next = tris[i + 1 + kCornersAhead];
+                    __builtin_prefetch(z + corner_index(next.P1, n));
+                    __builtin_prefetch(z + corner_index(next.P3, n));
                 }
-                const uint32_t from = order[i].index;
-                sorted[i] = tris[from];
-                sorted_draws[i] = draws[from - 1];
-            }
-        }
-#pragma omp barrier
-        for (int c = omp_get_thread_num(); c < chunks; c += step) {
-            const std::size_t begin = count * c / chunks, end = count * (c + 1) / chunks;
-            std::memcpy(tris + 1 + begin, sorted + begin, (end - begin) * sizeof(TriangleRecord));
-        }
+                const TriangleRecord& t = tris[i + 1];
+                return sortable_key(depth_of(z[corner_index(t.P1, n)], z[corner_index(t.P2, n)],
+                                             z[corner_index(t.P3, n)]));
+            });
+        });
+    });
+    if (sort) {
+        order = sort_keys(sc, keys, count);
+        // Each piece of the final order gathers its records and bins what
+        // they draw; then the records move back in place. The array holds the
+        // last frame's order, so most records are met near where they lie.
+        in_parallel(count, kParallelFrom, [&] {
+            bin_all(order ? sorted : nullptr);
+            if (!order) return;
+            each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t) {
+                stream_copy(tris + 1 + begin, sorted + begin,
+                            (end - begin) * sizeof(TriangleRecord));
+            });
+        });
     }
-    return {sorted_draws, nullptr, count};
+    return {surfaces ? ModelKind::Surfaces : ModelKind::Lines, bands.width, bands.height};
 }
 
-// Steps 4 to 6 for points: DrawPoints becomes a copy of Points, sorted by Z
-// when asked, with its projection, and the discs to draw from it.
-ModelDraws prepare_points(Store& st, const RenderSettings& s) {
+// Points: DrawPoints becomes a copy of Points, sorted by Z when asked, with
+// its projection, and the discs to draw from it.
+Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     const int32_t n = st.point_count;
     const std::size_t count = static_cast<std::size_t>(n);
     if (st.draw_points.size() != count + 1 && !st.draw_points.allocate(count + 1)) return {};
     const PointRecord* points = st.points.data();
     PointRecord* draw_points = st.draw_points.data();
     RenderScratch& sc = scratch();
+    const std::size_t pieces = pieces_of(count);
 
     const KeyIndex* order = nullptr;
     if (s.DepthSort) {
         KeyIndex* keys = sc.keys.get(count);
-        for_chunks(count, chunks_for(count), [&](std::size_t begin, std::size_t end, int) {
-            for (std::size_t i = begin; i < end; ++i)
-                keys[i] = {sortable_key(points[i + 1].Z), static_cast<uint32_t>(i + 1)};
+        sc.ascending.assign(pieces, 1);
+        in_parallel(count, kParallelFrom, [&] {
+            each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+                make_keys(keys, begin, end, sc.ascending[p],
+                          [&](std::size_t i) { return sortable_key(points[i + 1].Z); });
+            });
         });
         order = sort_keys(sc, keys, count);
     }
 
     const bool gradient = s.Gradient != 0, markers = s.ShowMarkers != 0;
-    const canvas::Colorref uniform = static_cast<canvas::Colorref>(s.PointColor);
+    const uint32_t uniform = canvas::pixel_of(static_cast<canvas::Colorref>(s.PointColor));
     const int64_t size = s.PointSize;
     const float cx = st.center_x, cy = st.center_y;
-    PointDraw* draws = sc.point_draws.get(count);
-    for_chunks(count, chunks_for(count), [&](std::size_t begin, std::size_t end, int) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (order && i + kAhead < end) __builtin_prefetch(points + order[i + kAhead].index);
-            PointRecord r = points[order ? order[i].index : i + 1];
-            r.ScreenX = r.X;
-            r.ScreenY = r.Y;
-            draw_points[i + 1] = r;
-            int64_t radius = size;
-            canvas::Colorref color = gradient ? static_cast<canvas::Colorref>(r.Color) : uniform;
-            if (markers && r.Marker == -1) radius = size + 4, color = 0x0000FF;
-            if (markers && r.Marker == 1) radius = size + 12, color = 0x00FF00;
-            const float x = cx + r.ScreenX, y = cy + r.ScreenY;
-            const double rad = static_cast<double>(radius);
-            draws[i] = {static_cast<float>(x - rad), static_cast<float>(y - rad),
-                        static_cast<float>(x + rad), static_cast<float>(y + rad), color};
+    BandBins<DiscEntry>& bins = sc.disc_bins;
+    bins.reset(pieces, bands.count, render_team().most());
+    auto disc = [&](std::size_t i, std::size_t end, Staged<DiscEntry>& out) {
+        if (order && i + kRecordsAhead < end) {
+            const char* ahead =
+                reinterpret_cast<const char*>(points + order[i + kRecordsAhead].index);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(PointRecord) - 1);
         }
+        PointRecord r = points[order ? order[i].index : i + 1];
+        r.ScreenX = r.X;
+        r.ScreenY = r.Y;
+        draw_points[i + 1] = r;
+
+        int64_t radius = size;
+        uint32_t pixel =
+            gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(r.Color)) : uniform;
+        if (markers && r.Marker == -1) radius = size + 4, pixel = canvas::pixel_of(0x0000FF);
+        if (markers && r.Marker == 1) radius = size + 12, pixel = canvas::pixel_of(0x00FF00);
+        const float x = cx + r.ScreenX, y = cy + r.ScreenY;
+        const double rad = static_cast<double>(radius);
+        using canvas::raster::round_coord;
+        DiscEntry& d = out.e;
+        if (!round_coord(static_cast<float>(x - rad), d.x1) ||
+            !round_coord(static_cast<float>(y - rad), d.y1) ||
+            !round_coord(static_cast<float>(x + rad), d.x2) ||
+            !round_coord(static_cast<float>(y + rad), d.y2))
+            return false;
+        if (d.x1 > d.x2) std::swap(d.x1, d.x2);
+        if (d.y1 > d.y2) std::swap(d.y1, d.y2);
+        // The box's right column and bottom row stay outside it.
+        if (d.x1 == d.x2 || d.y1 == d.y2 || d.x2 <= 0 || d.x1 >= bands.width) return false;
+        d.pixel = pixel;
+        return bands.of(d.y1, int64_t{d.y2} - 1, out.lo, out.hi);
+    };
+    in_parallel(count, kParallelFrom, [&] {
+        each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+            bins.fill(p, begin, end,
+                      [&](std::size_t i, Staged<DiscEntry>& out) { return disc(i, end, out); });
+        });
     });
-    return {nullptr, draws, count};
+    return {ModelKind::Points, bands.width, bands.height};
 }
 
-ModelDraws prepare_model(Store& st, const RenderSettings& s) {
+Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
     switch (s.Details) {
     case KELVRA_DETAILS_POINTS:
-        return prepare_points(st, s);
+        return prepare_points(st, s, bands);
     case KELVRA_DETAILS_LINES:
     case KELVRA_DETAILS_SURFACES:
-        if (st.triangle_count >= 1) return prepare_triangles(st, s);
+        if (st.triangle_count >= 1) return prepare_triangles(st, s, bands);
         [[fallthrough]];
-    default:
-        project_points(st.points.data(), st.point_count);
+    default: {
+        PointRecord* points = st.points.data();
+        const int32_t n = st.point_count;
+        in_parallel(static_cast<std::size_t>(n), kParallelFrom,
+                    [&] { project_points(points, n, nullptr, nullptr); });
         return {};
+    }
     }
 }
 
-// Steps 8 and 9: every band paints its background, then its primitives.
-void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const ModelDraws& model) {
+// ---- Steps 8 and 9 ----
+
+// Frames smaller than this many pixels are drawn by one thread.
+constexpr std::size_t kParallelPixels = 1 << 14;
+
+// Every band paints its background, then its primitives.
+void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
+    using namespace canvas::raster;
     const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
-    const Bands bands(frame.height);
-    Bins& bins = scratch().bins;
-    if (model.triangles)
-        bins.fill(model.triangles, model.count, bands);
-    else if (model.points)
-        bins.fill(model.points, model.count, bands);
-
-    const bool has_model = model.triangles || model.points;
-    const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
+    const RenderScratch& sc = scratch();
     const bool surface_lines = s.SurfaceLines != 0;
-    const canvas::Colorref line_color = static_cast<canvas::Colorref>(s.LineColor);
+    const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
+    const Bands bands(frame.width, frame.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
 
-#pragma omp parallel for schedule(dynamic, 1)
-    for (int32_t b = 0; b < bands.count; ++b) {
-        const canvas::Surface band =
-            canvas::band(frame, b * bands.rows, std::min(frame.height, (b + 1) * bands.rows));
-        paint_background(plan, band);
-        if (!has_model) continue;
-        const std::size_t end = bins.start[b + 1];
-        for (std::size_t k = bins.start[b]; k < end; ++k) {
-            // A band's primitives lie scattered over the draw list: fetch ahead.
-            if (k + kAhead < end) {
-                const uint32_t ahead = bins.index[k + kAhead];
-                if (model.points)
-                    __builtin_prefetch(model.points + ahead);
-                else
-                    __builtin_prefetch(model.triangles + ahead);
-            }
-            const uint32_t i = bins.index[k];
-            if (model.points) {
-                const PointDraw& d = model.points[i];
-                canvas::ellipse(band, d.x1, d.y1, d.x2, d.y2, d.color, d.color);
-            } else if (surfaces) {
-                const TriangleDraw& d = model.triangles[i];
-                canvas::polygon(band, d.corner, surface_lines ? line_color : d.color, d.color);
-            } else {
-                const TriangleDraw& d = model.triangles[i];
-                canvas::polygon(band, d.corner, d.color, std::nullopt);
+    in_parallel(pixels, kParallelPixels, [&] {
+        EllipseRows rows;
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t b = 0; b < bands.count; ++b) {
+            const canvas::Surface band =
+                canvas::band(frame, b * kBandRows, std::min(frame.height, (b + 1) * kBandRows));
+            paint_background(plan, band);
+            const Clip c = clip_of(band);
+            switch (model.kind) {
+            case ModelKind::Points:
+                sc.disc_bins.draw_band(b, [&](const DiscEntry& d) {
+                    draw_solid_ellipse_box(band, c, d.x1, d.y1, d.x2, d.y2, d.pixel, rows);
+                });
+                break;
+            case ModelKind::Lines:
+                sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    draw_triangle(band, c, t.p, t.pixel, false, 0);
+                });
+                break;
+            case ModelKind::Surfaces:
+                sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    draw_triangle(band, c, t.p, surface_lines ? line_pixel : t.pixel, true,
+                                  t.pixel);
+                });
+                break;
+            case ModelKind::None:
+                break;
             }
         }
-    }
+    });
+}
+
+// Step 11: the finished frame into the target, rows split across cores.
+void copy_frame(const canvas::Surface& target, const canvas::Surface& frame) {
+    constexpr int32_t kRows = 64;
+    const int32_t height = std::min(target.height, frame.height);
+    const std::size_t pixels = static_cast<std::size_t>(std::min(target.width, frame.width)) *
+                               static_cast<std::size_t>(std::max(height, 0));
+    in_parallel(pixels, kParallelPixels, [&] {
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t y = 0; y < height; y += kRows)
+            canvas::copy(canvas::band(target, y, y + kRows), frame);
+    });
 }
 
 } // namespace
@@ -403,7 +661,8 @@ void render(const RenderSettings& given) {
     if (!st.image_dc) return; // no frame yet: nothing to draw into
     const RenderSettings s = st.settings;
 
-    ModelDraws model = prepare_model(st, s);
+    const canvas::Surface before = canvas::select(st.image_dc);
+    Model model = prepare_model(st, s, Bands(before.width, before.height));
 
     // The window procedure runs inside this call and could rebuild the model;
     // a store that changed under us keeps its model out of this frame.
@@ -416,12 +675,15 @@ void render(const RenderSettings& given) {
         st.draw_points.data() != draw_points_before || st.point_count != n_before ||
         st.triangle_count != m_before)
         model = {};
-
+    // Likewise a frame resized under us: the model was binned for the old size.
     const canvas::Surface frame = canvas::select(st.image_dc);
+    if (frame.width != model.width || frame.height != model.height) model = {};
+
     if (frame.width > 0 && frame.height > 0) draw_frame(frame, s, model);
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
-    canvas::copy(canvas::select(s.TargetDC), frame);
+    copy_frame(canvas::select(s.TargetDC), frame);
+    render_team().end_frame();
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <kelvra/kelvra.h>
@@ -627,6 +628,18 @@ std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h
     return pixels;
 }
 
+// The pixels of the frame in the client's target differing from `want`.
+std::size_t differing(const Client& c, const std::vector<uint32_t>& want) {
+    const kelvra_surface got = c.surface();
+    std::size_t differ = 0;
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+            differ += (reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(got.pixels) +
+                                                   y * got.stride)[x] &
+                       0xFFFFFF) != want[std::size_t(y) * c.width + x];
+    return differ;
+}
+
 TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
     constexpr int32_t w = 203, h = 157;         // odd: half-pixel centre, a short last band
     load_model(random_facets(20000, w, h, 11)); // enough that every step runs in parallel
@@ -657,17 +670,123 @@ TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
         c.s.PointSize = 3;
         c.s.LineColor = 0x00AA00;
         c.render();
-        const std::vector<uint32_t> want = serial_frame(c.s, w, h);
-        const kelvra_surface got = c.surface();
-        std::size_t differ = 0;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                differ += (reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(got.pixels) +
-                                                       y * got.stride)[x] &
-                           0xFFFFFF) != want[std::size_t(y) * w + x];
-        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(differing(c, serial_frame(c.s, w, h)), 0u);
         EXPECT_FALSE(c.all(kBG)) << "the frame shows the model";
     }
+}
+
+// A closed torus as a file leaves it: each facet with its own three corners,
+// so that every corner of the surface is six points.
+std::vector<Facet> torus_facets(int around, int across, float major, float minor) {
+    std::vector<Facet> facets;
+    auto at = [&](int i, int j, float* v) {
+        const double u = 2 * 3.141592653589793 * (i % around) / around;
+        const double t = 2 * 3.141592653589793 * (j % across) / across;
+        v[0] = float((major + minor * std::cos(t)) * std::cos(u));
+        v[1] = float((major + minor * std::cos(t)) * std::sin(u));
+        v[2] = float(minor * std::sin(t));
+    };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            Facet a{}, b{};
+            at(i, j, a.v[0]), at(i + 1, j, a.v[1]), at(i + 1, j + 1, a.v[2]);
+            at(i, j, b.v[0]), at(i + 1, j + 1, b.v[1]), at(i, j + 1, b.v[2]);
+            facets.push_back(a);
+            facets.push_back(b);
+        }
+    return facets;
+}
+
+// A dense model over a large frame, as the viewer draws it: triangles of a
+// pixel or two, repeated corners, discs spanning many bands. Each frame is
+// drawn twice, the second time in the order the first one left.
+TEST(RenderBands, DenseModelMatchesASerialPainter) {
+    constexpr int32_t w = 640, h = 400;
+    load_model(torus_facets(400, 150, 150, 50)); // 120 000 facets
+    resize(w, h);
+    float tilt = 0.9f;
+    stl_RotateAboutXAxis(&tilt);
+    Client c(w, h);
+    struct Mode {
+        const char* name;
+        int details, sort, cull, lines, size, markers;
+    } modes[] = {
+        {"surfaces culled", 3, 1, 1, 1, 2, 0}, {"surfaces uncull", 3, 1, 0, 0, 2, 0},
+        {"lines sorted", 2, 1, 0, 0, 2, 0},    {"points sorted", 1, 1, 0, 0, 2, 1},
+        {"large points", 1, 1, 0, 0, 40, 0},   {"surfaces in order", 3, 0, 1, 1, 2, 0},
+        {"points in order", 1, 0, 0, 0, 3, 0},
+    };
+    float turn = 0.05f;
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        stl_RotateAboutYAxis(&turn);
+        c.s.Details = m.details;
+        c.s.DepthSort = m.sort;
+        c.s.BackFaceCull = m.cull;
+        c.s.SurfaceLines = m.lines;
+        c.s.PointSize = m.size;
+        c.s.ShowMarkers = m.markers;
+        c.s.LineColor = 0x00AA00;
+        for (int pass = 0; pass < 2; ++pass) {
+            c.fill(0);
+            c.render();
+            EXPECT_EQ(differing(c, serial_frame(c.s, w, h)), 0u) << "pass " << pass;
+        }
+    }
+}
+
+uint32_t bits_of(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// After a sorted, culled frame every triangle record is one of the model's,
+// holding the depth and facing of its corners bit for bit, and the records
+// ascend by depth (-0 before +0).
+TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
+    load_model(random_facets(30000, 203, 157, 5));
+    resize(203, 157);
+    float turn = 0.7f;
+    stl_RotateAboutXAxis(&turn);
+    auto identity = [](const TriangleRecord& t) {
+        return std::array<int32_t, 7>{t.P1,
+                                      t.P2,
+                                      t.P3,
+                                      t.Color,
+                                      int32_t(bits_of(t.MidX)),
+                                      int32_t(bits_of(t.MidY)),
+                                      int32_t(bits_of(t.MidZ))};
+    };
+    View v = data();
+    std::vector<std::array<int32_t, 7>> before;
+    for (int32_t t = 1; t <= v.m; ++t) before.push_back(identity(v.triangles[t]));
+    Client c(203, 157);
+    c.render();
+
+    v = data();
+    std::vector<std::array<int32_t, 7>> after;
+    auto order_of = [](float f) { // the float order on the bits, -0 below +0
+        const uint32_t u = bits_of(f);
+        return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    };
+    for (int32_t t = 1; t <= v.m; ++t) {
+        const TriangleRecord& r = v.triangles[t];
+        after.push_back(identity(r));
+        const PointRecord &a = v.points[r.P1], &b = v.points[r.P2], &d = v.points[r.P3];
+        const float depth = float((double{a.Z} + b.Z + d.Z) / 3);
+        const double p = std::nearbyint(double{d.X} - a.X), q = std::nearbyint(double{d.Y} - a.Y);
+        const double e = std::nearbyint(double{d.X} - b.X), g = std::nearbyint(double{d.Y} - b.Y);
+        const float facing = float(p * g - q * e);
+        ASSERT_EQ(bits_of(r.Depth), bits_of(depth)) << t;
+        ASSERT_EQ(bits_of(r.Facing), bits_of(facing)) << t;
+        if (t > 1) {
+            ASSERT_LE(order_of(v.triangles[t - 1].Depth), order_of(r.Depth)) << t;
+        }
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after);
 }
 
 } // namespace

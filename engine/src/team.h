@@ -1,0 +1,94 @@
+// How many threads a frame's parallel regions use.
+//
+// A desktop runs other programs beside the viewer. When they keep the cores
+// busy, some threads of a full team wait for a core, and every barrier waits
+// for them: a frame of a few milliseconds takes tens. The team notices
+// threads that start a region late and drops that many; after some frames
+// that run on time it tries one thread more, waiting twice as long before
+// the next try each time one fails, so that it settles at the cores the
+// system actually gives without stalling every few frames to find out.
+//
+//   Team& team = render_team();
+//   team.start_region();
+//   #pragma omp parallel num_threads(team.size())
+//   {
+//       team.arrive();
+//       ...
+//   }
+//   team.end_region();
+//   ...
+//   team.end_frame();
+#pragma once
+
+#include <algorithm>
+#include <omp.h>
+#include <vector>
+
+namespace engine {
+
+class Team {
+  public:
+    // A thread this much later than the first of its region waited for a core.
+    static constexpr double kLate = 1e-3;
+    // Clean frames before the team tries one thread more, at first and at most.
+    static constexpr int kGrowAfter = 2, kMostGrowAfter = 64;
+    // The team never shrinks below this: on cores shared with busy programs
+    // two threads still finish a frame sooner than one, however late one is.
+    static constexpr int kFewest = 2;
+
+    Team() : most_(omp_get_max_threads()), size_(most_), arrivals_(most_) {}
+
+    int size() const { return size_; }
+    // The largest the team gets.
+    int most() const { return most_; }
+
+    // Before a region that calls arrive(): forgets the last region's arrivals.
+    void start_region() { std::fill(arrivals_.begin(), arrivals_.end(), -1.0); }
+    // First thing in the region, on every thread.
+    void arrive() {
+        const int t = omp_get_thread_num();
+        if (t < most_) arrivals_[t] = omp_get_wtime();
+    }
+    // After the region: counts the threads that came late.
+    void end_region() {
+        double first = 1e300;
+        for (double a : arrivals_)
+            if (a >= 0) first = std::min(first, a);
+        int late = 0;
+        for (double a : arrivals_) late += a >= 0 && a - first > kLate;
+        late_.push_back(late);
+    }
+    // Resizes the team from what the frame's regions saw: by the median
+    // number of late threads, so that one region disturbed as a whole (the
+    // master itself held up) does not count as a busy machine.
+    void end_frame() {
+        if (late_.empty()) return;
+        std::nth_element(late_.begin(), late_.begin() + late_.size() / 2, late_.end());
+        const int late = late_[late_.size() / 2];
+        late_.clear();
+        if (late > 0) {
+            size_ = std::max(std::min(most_, kFewest), size_ - late);
+            if (trying_) grow_after_ = std::min(2 * grow_after_, kMostGrowAfter);
+            trying_ = false;
+            clean_ = 0;
+            return;
+        }
+        if (trying_) grow_after_ = std::max(kGrowAfter, grow_after_ / 2); // the try held
+        trying_ = false;
+        if (size_ < most_ && ++clean_ >= grow_after_) {
+            ++size_;
+            trying_ = true;
+            clean_ = 0;
+        }
+    }
+
+  private:
+    int most_, size_;
+    int clean_ = 0;               // frames on time since the last change
+    int grow_after_ = kGrowAfter; // clean frames before the next try
+    bool trying_ = false;         // the last frame added a thread
+    std::vector<double> arrivals_;
+    std::vector<int> late_;
+};
+
+} // namespace engine
