@@ -19,7 +19,7 @@ constexpr int kBucketBits = 12;
 constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 // Blocks of the first pass: several per thread, handed out one by one, yet
 // few enough that their counts stay small beside the items.
-constexpr std::size_t kMinBlock = 1 << 15, kMaxBlocks = 64;
+constexpr std::size_t kMinBlock = 1 << 12, kMaxBlocks = 64;
 // Runs this short are sorted by insertion.
 constexpr std::size_t kInsertionMax = 32;
 // The widest digit of the buckets' own sorts.

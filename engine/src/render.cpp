@@ -1,9 +1,11 @@
 #include "render.h"
 
 #include "background.h"
+#include "band_bins.h"
 #include "canvas.h"
 #include "depth_sort.h"
 #include "raster.h"
+#include "scratch.h"
 #include "store.h"
 #include "team.h"
 
@@ -25,40 +27,15 @@ using canvas::raster::PointI;
 
 // Below this many items one thread does the work: waking the others costs more.
 constexpr std::size_t kParallelFrom = 1 << 14;
-// Items a task takes at a time. Many more pieces than threads, handed out one
-// by one, so that a thread the system holds back delays only its own piece.
-constexpr std::size_t kPiece = 1 << 13;
-// Rows a band holds. Small enough that every core gets several bands to
-// balance uneven models, large enough that few primitives straddle two.
-constexpr int32_t kBandRows = 16;
-// A primitive over more bands than this is kept once per piece rather than
-// copied into every band it touches, so that huge primitives cannot multiply
-// the memory a frame needs.
-constexpr int32_t kTallBands = 4;
+// Items a task takes at a time, at least and at most. Several pieces for each
+// thread, handed out one by one, so that a thread the system holds back
+// delays only its own piece.
+constexpr std::size_t kFewestInPiece = 1 << 10, kMostInPiece = 1 << 13;
+// Copies larger than this (beyond what the caches keep) bypass the caches.
+constexpr std::size_t kStreamFrom = std::size_t{16} << 20;
 // How far ahead records gathered in a new order are fetched, and the corners
 // those records name (read from the records fetched earlier).
 constexpr std::size_t kRecordsAhead = 64, kCornersAhead = 32;
-
-// A buffer kept from frame to frame, grown only when a larger model needs it,
-// never initialised.
-template <class T> class Scratch {
-  public:
-    T* get(std::size_t n) {
-        if (n > capacity_) {
-            data_.reset();
-            // Room to spare, so that a piece whose share grows a little from
-            // one frame to the next does not allocate again.
-            capacity_ = n + n / 8;
-            data_ = std::make_unique_for_overwrite<T[]>(capacity_);
-        }
-        return data_.get();
-    }
-    const T* data() const { return data_.get(); }
-
-  private:
-    std::unique_ptr<T[]> data_;
-    std::size_t capacity_ = 0;
-};
 
 // Copies `bytes` from `src` to `dst`, writing past the caches where the
 // processor can: for large outputs written once and not read again soon,
@@ -112,16 +89,24 @@ template <class Body> void in_parallel(std::size_t work, std::size_t parallel_fr
     team.end_region();
 }
 
+// The items of each piece of [0, n): four pieces a thread where that leaves
+// them large enough.
+std::size_t piece_size(std::size_t n) {
+    const std::size_t quarters = 4 * static_cast<std::size_t>(render_team().most());
+    return std::clamp((n + quarters - 1) / quarters, kFewestInPiece, kMostInPiece);
+}
+
 std::size_t pieces_of(std::size_t n) {
-    return (n + kPiece - 1) / kPiece;
+    const std::size_t size = piece_size(n);
+    return (n + size - 1) / size;
 }
 
 // Within a parallel region (or alone): body(begin, end, piece) for the
 // pieces of [0, n), handed out one at a time to whichever thread is free.
 template <class Body> void each_piece(std::size_t n, Body body) {
-    const std::size_t count = pieces_of(n);
+    const std::size_t size = piece_size(n), count = pieces_of(n);
 #pragma omp for schedule(dynamic, 1)
-    for (std::size_t p = 0; p < count; ++p) body(p * kPiece, std::min(n, (p + 1) * kPiece), p);
+    for (std::size_t p = 0; p < count; ++p) body(p * size, std::min(n, (p + 1) * size), p);
 }
 
 // ---- What the raster draws ----
@@ -147,115 +132,6 @@ inline bool same_picture(const TriangleEntry& a, const TriangleEntry& b) {
 inline bool same_picture(const DiscEntry& a, const DiscEntry& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.pixel == b.pixel;
 }
-
-// An entry with the bands it touches.
-template <class Entry> struct Staged {
-    Entry e;
-    int32_t lo, hi;
-};
-
-// The frame's horizontal bands.
-struct Bands {
-    int32_t width, height, count;
-
-    Bands(int32_t w, int32_t h) : width(w), height(h), count((h + kBandRows - 1) / kBandRows) {}
-
-    // The bands rows top..bottom fall in; false when none is on the frame.
-    bool of(int64_t top, int64_t bottom, int32_t& lo, int32_t& hi) const {
-        if (bottom < 0 || top >= height) return false;
-        lo = static_cast<int32_t>(std::max<int64_t>(top, 0) / kBandRows);
-        hi = static_cast<int32_t>(std::min<int64_t>(bottom, height - 1) / kBandRows);
-        return true;
-    }
-};
-
-// For every piece of the draw order, its primitives grouped by band, each
-// group in painter's order: a band draws the pieces one after the other.
-template <class Entry> class BandBins {
-  public:
-    // Before a frame's pieces are filled by up to `threads` threads, outside
-    // any parallel region.
-    void reset(std::size_t pieces, int32_t bands, int threads) {
-        if (pieces_.size() < pieces) pieces_.resize(pieces);
-        used_ = pieces;
-        bands_ = bands;
-        if (stage_.size() < static_cast<std::size_t>(threads))
-            stage_.resize(static_cast<std::size_t>(threads));
-    }
-
-    // Fills piece p from items begin..end-1: make(i, staged) stages item i
-    // and says whether it shows at all.
-    template <class Make> void fill(std::size_t p, std::size_t begin, std::size_t end, Make make) {
-        Piece& piece = pieces_[p];
-        Staged<Entry>* staged =
-            stage_[static_cast<std::size_t>(omp_get_thread_num())].get(end - begin);
-        std::vector<std::size_t>& start = piece.start;
-        start.assign(static_cast<std::size_t>(bands_) + 1, 0);
-        piece.tall.clear();
-        std::size_t k = 0;
-        const Entry* last = nullptr; // the entry just before, in painter's order
-        for (std::size_t i = begin; i < end; ++i) {
-            Staged<Entry>& s = staged[k];
-            if (!make(i, s)) continue;
-            // Drawing a primitive again right after itself changes no pixel.
-            // Models repeat points (a corner of six facets is six points) and
-            // the depth sort keeps such copies together.
-            if (last && same_picture(*last, s.e)) continue;
-            s.e.pos = static_cast<uint32_t>(i - begin);
-            if (s.hi - s.lo >= kTallBands) {
-                piece.tall.push_back(s);
-                last = &piece.tall.back().e;
-                continue;
-            }
-            last = &s.e;
-            for (int32_t b = s.lo; b <= s.hi; ++b) ++start[static_cast<std::size_t>(b) + 1];
-            ++k;
-        }
-        for (int32_t b = 0; b < bands_; ++b) start[b + 1] += start[b];
-        Entry* out = piece.entries.get(start[bands_]);
-        std::vector<std::size_t>& next = piece.next;
-        next.assign(start.begin(), start.end() - 1);
-        for (std::size_t j = 0; j < k; ++j)
-            for (int32_t b = staged[j].lo; b <= staged[j].hi; ++b) out[next[b]++] = staged[j].e;
-    }
-
-    // Calls draw(entry) for band b's primitives in painter's order.
-    template <class Draw> void draw_band(int32_t b, Draw draw) const {
-        for (std::size_t p = 0; p < used_; ++p) {
-            const Piece& piece = pieces_[p];
-            const Entry* e = piece.entries.data() + piece.start[b];
-            const Entry* const e_end = piece.entries.data() + piece.start[b + 1];
-            if (piece.tall.empty()) {
-                for (; e < e_end; ++e) draw(*e);
-                continue;
-            }
-            // Merge the band's own entries with the tall ones crossing it.
-            auto t = piece.tall.begin();
-            const auto t_end = piece.tall.end();
-            for (;;) {
-                while (t != t_end && (t->lo > b || t->hi < b)) ++t;
-                if (e < e_end && (t == t_end || e->pos < t->e.pos)) {
-                    draw(*e++);
-                } else if (t != t_end) {
-                    draw((t++)->e);
-                } else {
-                    break;
-                }
-            }
-        }
-    }
-
-  private:
-    struct Piece {
-        Scratch<Entry> entries; // band b's are start[b] .. start[b + 1]
-        std::vector<std::size_t> start, next;
-        std::vector<Staged<Entry>> tall; // over more than kTallBands bands, in order
-    };
-    std::vector<Piece> pieces_;
-    std::size_t used_ = 0;
-    int32_t bands_ = 0;
-    std::vector<Scratch<Staged<Entry>>> stage_; // one per thread
-};
 
 // ---- Buffers kept between frames ----
 
@@ -345,10 +221,11 @@ void project_points(PointRecord* points, int32_t n, float* z, Corner* corners) {
 }
 
 // Whether the pieces' keys, each ascending on its own, ascend across the seams.
-bool all_ascending(const KeyIndex* keys, const std::vector<char>& ascending) {
+bool all_ascending(const KeyIndex* keys, std::size_t n, const std::vector<char>& ascending) {
+    const std::size_t size = piece_size(n);
     for (std::size_t p = 0; p < ascending.size(); ++p) {
         if (!ascending[p]) return false;
-        if (p > 0 && keys[p * kPiece - 1].key > keys[p * kPiece].key) return false;
+        if (p > 0 && keys[p * size - 1].key > keys[p * size].key) return false;
     }
     return true;
 }
@@ -369,7 +246,7 @@ void make_keys(KeyIndex* keys, std::size_t begin, std::size_t end, char& ascendi
 
 // The sorted pairs, or nullptr when the keys ascend already (the order stays).
 const KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n) {
-    if (all_ascending(keys, sc.ascending)) return nullptr;
+    if (all_ascending(keys, n, sc.ascending)) return nullptr;
     return radix_sort({keys, n}, {sc.keys_spare.get(n), n}, render_team().size()).data();
 }
 
@@ -416,9 +293,9 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
     bins.reset(pieces, bands.count, render_team().most());
     sc.ascending.assign(pieces, 1);
 
-    // The triangle at position i of `order` (nullptr: array order) with its
-    // new Depth (from `key`) and Facing, into `out` (nullptr: in place),
-    // staged for the bins.
+    // Triangle i of the drawing order (`order`, or the array's when there is
+    // none): its record with the new Depth and Facing, into out[i] or else in
+    // place, and what it draws, staged for the bins.
     const KeyIndex* order = nullptr;
     auto gather = [&](std::size_t i, std::size_t end, TriangleRecord* out,
                       Staged<TriangleEntry>& staged) {
@@ -489,12 +366,18 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
         // Each piece of the final order gathers its records and bins what
         // they draw; then the records move back in place. The array holds the
         // last frame's order, so most records are met near where they lie.
+        // Records small enough to stay in cache for the next frame are not
+        // streamed past it.
+        const bool streaming = count * sizeof(TriangleRecord) > kStreamFrom;
         in_parallel(count, kParallelFrom, [&] {
             bin_all(order ? sorted : nullptr);
             if (!order) return;
             each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t) {
-                stream_copy(tris + 1 + begin, sorted + begin,
-                            (end - begin) * sizeof(TriangleRecord));
+                const std::size_t bytes = (end - begin) * sizeof(TriangleRecord);
+                if (streaming)
+                    stream_copy(tris + 1 + begin, sorted + begin, bytes);
+                else
+                    std::memcpy(tris + 1 + begin, sorted + begin, bytes);
             });
         });
     }
@@ -682,7 +565,8 @@ void render(const RenderSettings& given) {
     if (frame.width > 0 && frame.height > 0) draw_frame(frame, s, model);
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
-    copy_frame(canvas::select(s.TargetDC), frame);
+    // Selected again: the window procedure may have replaced the frame.
+    copy_frame(canvas::select(s.TargetDC), canvas::select(st.image_dc));
     render_team().end_frame();
 }
 

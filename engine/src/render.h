@@ -5,7 +5,8 @@
 // horizontal bands across cores, each band painting, in array order, the
 // primitives that touch it, so that every pixel is the one a serial painter
 // would leave. The finished frame reaches TargetDC in a single copy, after
-// UM_RENDER_BEGIN and UM_RENDER_END have been sent.
+// UM_RENDER_BEGIN and UM_RENDER_END have been sent. The frame takes as many
+// cores as the system gives it (team.h).
 #pragma once
 
 #include <kelvra/kelvra.h>

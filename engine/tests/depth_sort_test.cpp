@@ -63,6 +63,21 @@ TEST(RadixSort, MatchesAStableSort) {
     }
 }
 
+// Every kind of float at once, on every core: the first split spans the
+// whole key range, and equal keys (the repeated specials) keep their order.
+TEST(RadixSort, SpecialValuesOnEveryCore) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {nan,     -nan,   inf,     -inf,     0.0f, -0.0f, 1e-45f,
+                              -1e-45f, 1e-40f, 3.4e38f, -3.4e38f, 1.0f, -2.5f};
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(specials) - 1);
+    std::uniform_real_distribution<float> u(-1e3f, 1e3f);
+    std::vector<float> keys(300'000);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = i % 3 ? u(gen) : specials[pick(gen)];
+    expect_stable_sorted(pairs_of(keys));
+}
+
 TEST(RadixSort, SortedAndReversedInputs) {
     std::vector<float> keys(200'000);
     for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = float(i) - 100'000.0f;

@@ -421,6 +421,40 @@ TEST(RenderMessages, EmptyModelStillSendsBothAndCopiesTheFrame) {
     kelvra_window_unregister(c.s.TargetWindow);
 }
 
+// A window procedure that resizes the engine's frame when it sees `when`.
+struct Resizer {
+    uint32_t when;
+    int32_t width, height;
+};
+
+intptr_t resize_on(uint32_t, uint32_t message, uintptr_t, intptr_t, void* user) {
+    const auto* r = static_cast<Resizer*>(user);
+    if (message == r->when) resize(r->width, r->height);
+    return 0;
+}
+
+// The frame may be replaced while either notification is handled: the frame
+// goes on in the new picture (the model, placed for the old size, stays out
+// of it) and the copy reads the picture that exists then.
+TEST(RenderMessages, AHandlerMayResizeTheFrame) {
+    load_model(near_then_far());
+    for (const uint32_t when : {UM_RENDER_BEGIN, UM_RENDER_END}) {
+        SCOPED_TRACE(when == UM_RENDER_BEGIN ? "on begin" : "on end");
+        resize(80, 60);
+        Client c(80, 60);
+        Resizer r{when, 90, 70};
+        c.s.TargetWindow = kelvra_window_register(resize_on, &r);
+        c.render();
+        if (when == UM_RENDER_BEGIN) {
+            EXPECT_TRUE(c.all(kBG));
+        }
+        kelvra_window_unregister(c.s.TargetWindow);
+        c.s.TargetWindow = 0;
+        c.render(); // the next frame shows the model again
+        EXPECT_FALSE(c.all(kBG));
+    }
+}
+
 // The library's state is process-wide: these run in a fresh process of their own.
 class FreshProcess : public ::testing::Test {
   protected:
