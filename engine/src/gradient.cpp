@@ -87,6 +87,11 @@ bool colours_with(int32_t direction) {
 
 } // namespace
 
+void GradientMemo::start(float h, float l) {
+    h_ = h, l_ = l;
+    entries_.assign(std::size_t{1} << kBits, {0, gradient_color(0.0f, h, l)}); // true of +0
+}
+
 int32_t gradient_color(float v, float h, float l) {
     double t = 0;
     if (h != l) t = std::fabs((static_cast<double>(v) - l) / (static_cast<double>(h) - l));
@@ -134,12 +139,17 @@ void set_point_gradient_colors() {
     });
     const Ends e = ends_of(built, direction);
     const int axis = (direction - 1) % 3;
-#pragma omp parallel for schedule(static) if (n >= kParallelMin)
-    for (int64_t i = 1; i <= n; ++i) {
-        const float v = axis == 0 ? p[i].X0 : axis == 1 ? p[i].Y0 : p[i].Z0;
-        const int32_t c = gradient_color(v, e.h, e.l);
-        p[i].Color = c;
-        if (d != nullptr) d[i].Color = c;
+#pragma omp parallel if (n >= kParallelMin)
+    {
+        GradientMemo memo;
+        memo.start(e.h, e.l);
+#pragma omp for schedule(static)
+        for (int64_t i = 1; i <= n; ++i) {
+            const float v = axis == 0 ? p[i].X0 : axis == 1 ? p[i].Y0 : p[i].Z0;
+            const int32_t c = memo.color(v);
+            p[i].Color = c;
+            if (d != nullptr) d[i].Color = c;
+        }
     }
 }
 
@@ -151,10 +161,15 @@ void set_triangle_gradient_colors() {
     TriangleRecord* t = s.triangles.data();
     const Ends e = ends_of(s.triangle_limits, direction);
     const int axis = (direction - 1) % 3;
-#pragma omp parallel for schedule(static) if (m >= kParallelMin)
-    for (int64_t i = 1; i <= m; ++i) {
-        const float v = axis == 0 ? t[i].MidX : axis == 1 ? t[i].MidY : t[i].MidZ;
-        t[i].Color = gradient_color(v, e.h, e.l);
+#pragma omp parallel if (m >= kParallelMin)
+    {
+        GradientMemo memo;
+        memo.start(e.h, e.l);
+#pragma omp for schedule(static)
+        for (int64_t i = 1; i <= m; ++i) {
+            const float v = axis == 0 ? t[i].MidX : axis == 1 ? t[i].MidY : t[i].MidZ;
+            t[i].Color = memo.color(v);
+        }
     }
 }
 

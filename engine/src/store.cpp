@@ -244,22 +244,13 @@ void set_markers() {
     if (s.point_count >= 1) s.points[1].Marker = -1, s.points[s.point_count].Marker = 1;
 }
 
-void ModelColors::Memo::start(float h, float l) {
-    h_ = h, l_ = l;
-    entries_.assign(std::size_t{1} << kBits, {0, compute(0.0f)}); // true of +0
-}
-
-int32_t ModelColors::Memo::compute(float v) const {
-    return gradient_color(v, h_, l_);
-}
-
 ModelColors::ModelColors() {
     const Store& s = store();
     const int32_t direction = s.settings.GradientDir;
     if (!active_for(direction)) return;
     axis_ = (direction - 1) % 3;
     const bool reversed = direction > 3; // blue at the high end
-    auto start = [&](Memo& memo, const Limits& l) {
+    auto start = [&](GradientMemo& memo, const Limits& l) {
         const float high = axis_ == 0 ? l.high_x : axis_ == 1 ? l.high_y : l.high_z;
         const float low = axis_ == 0 ? l.low_x : axis_ == 1 ? l.low_y : l.low_z;
         reversed ? memo.start(low, high) : memo.start(high, low);

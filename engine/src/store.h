@@ -6,6 +6,8 @@
 // used; corner indices are 1-based.
 #pragma once
 
+#include "gradient.h"
+
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -161,32 +163,9 @@ class ModelColors {
     int32_t of_triangle(float mx, float my, float mz) { return triangles_.color(pick(mx, my, mz)); }
 
   private:
-    // gradient_color between two limits, for recent values found again:
-    // models repeat coordinates (a corner is shared by several facets, a flat
-    // face has one height), so most colours are looked up, not computed.
-    class Memo {
-      public:
-        void start(float h, float l);
-        int32_t color(float v) {
-            const auto bits = std::bit_cast<uint32_t>(v);
-            Entry& e = entries_[(bits * 0x9E3779B1u) >> (32 - kBits)];
-            if (e.bits != bits) e = {bits, compute(v)};
-            return e.color;
-        }
-
-      private:
-        static constexpr int kBits = 14;
-        struct Entry {
-            uint32_t bits;
-            int32_t color;
-        };
-        int32_t compute(float v) const;
-        std::vector<Entry> entries_;
-        float h_ = 0, l_ = 0;
-    };
     float pick(float x, float y, float z) const { return axis_ == 0 ? x : axis_ == 1 ? y : z; }
     int axis_ = -1;
-    Memo points_, triangles_;
+    GradientMemo points_, triangles_;
 };
 
 // The rest of finish_model once X0, Y0, Z0 hold X, Y, Z in Points (and
