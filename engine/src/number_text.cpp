@@ -114,6 +114,48 @@ inline int take_digits(const char*& p, const char* end, const char* readable_end
     return kept - before;
 }
 
+// The common shapes, as model writers print them: 1 to 7 digits, then
+// optionally a point and 1 to 7 digits, then optionally an exponent of 1 to
+// 7 digits. With at most 14 digits all of them are significant, so w and e
+// come out as the general reading below makes them; but here the parts are
+// measured all at once, without a loop or a branch per digit. False when
+// the text at p has another shape (or lies within 32 bytes of
+// `readable_end`); nothing is read then.
+inline bool read_common_shape(const char* p, const char* end, const char* readable_end,
+                              uint64_t& w, int64_t& e, const char** stop) {
+    if (readable_end - p < 32) return false;
+    const uint64_t whole = load8(p);
+    const int k = leading_digits(whole);
+    if (k == 0 || k == 8) return false;
+    w = digits_value(whole, k);
+    const char* q = p + k;
+    e = 0;
+    if (*q == '.') {
+        const uint64_t fraction = load8(q + 1);
+        const int f = leading_digits(fraction);
+        if (f == 0 || f == 8) return false;
+        w = w * kPowers[f] + digits_value(fraction, f);
+        e = -f;
+        q += 1 + f;
+    }
+    if ((*q | 0x20) == 'e' || (*q | 0x20) == 'd') {
+        const char sign = q[1];
+        const bool exponent_negative = sign == '-';
+        const char* x = q + 1 + (exponent_negative | (sign == '+'));
+        const uint64_t digits = load8(x);
+        const int m = leading_digits(digits);
+        if (m == 8) return false;
+        if (m > 0) {
+            const auto exponent = static_cast<int64_t>(digits_value(digits, m));
+            e += exponent_negative ? -exponent : exponent;
+            q = x + m;
+        }
+    }
+    if (q > end) return false;
+    *stop = q;
+    return true;
+}
+
 // Sign, digits, point and exponent from p on; *stop is where reading ended.
 inline float read_number(const char* p, const char* end, const char* readable_end,
                          const char** stop) {
@@ -121,6 +163,16 @@ inline float read_number(const char* p, const char* end, const char* readable_en
     const char first = p < end ? *p : '\0';
     const bool negative = first == '-';
     p += negative | (first == '+');
+
+    {
+        uint64_t w;
+        int64_t e;
+        if (read_common_shape(p, end, readable_end, w, e, stop)) {
+            const float magnitude = w == 0 ? 0.0f : scale(w, e);
+            return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) |
+                                        uint32_t{negative} << 31);
+        }
+    }
 
     // The significant digits as an integer w, the value being w * 10^e.
     uint64_t w = 0;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using engine::number_from_field;
 using engine::number_from_text;
 
 uint32_t bits(float f) {
@@ -129,6 +130,39 @@ TEST(NumberText, AgreesWithACorrectConversion) {
         ASSERT_EQ(bits(number_from_text(near)), bits(strtof_l(near, nullptr, c_locale))) << near;
     }
     freelocale(c_locale);
+}
+
+// A field read in a line with bytes to spare after it takes shortcuts for the
+// common shapes; it must read what the plain reading reads, and stop where it
+// stops, whatever follows the field's end.
+TEST(NumberText, FieldsReadAsTheWholeTextDoes) {
+    std::mt19937_64 random(11);
+    auto digits = [&](int n) {
+        std::string d;
+        for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+        return d;
+    };
+    const char* const signs[] = {"", "-", "+"};
+    const char* const marks[] = {"e", "E", "d", "D", "e+", "e-", "E-"};
+    const char* const after[] = {" ", "\r", "\n", "7", ".", "e5", "\t"};
+    for (int i = 0; i < 100000; ++i) {
+        // Whole and fraction parts of 0 to 9 digits and exponents of 0 to 9,
+        // around the shortcut's limits of 7.
+        std::string text = signs[random() % 3] + digits(random() % 10);
+        if (random() % 4) text += '.' + digits(random() % 10);
+        if (random() % 3) text += marks[random() % 7] + digits(random() % 10);
+        const std::string line = text + after[random() % 7] + std::string(40, '7');
+
+        const char* whole = text.data();
+        const float plain = number_from_field(whole, text.data() + text.size(),
+                                              text.data() + text.size());
+        const char* field = line.data();
+        const float read = number_from_field(field, line.data() + text.size(),
+                                             line.data() + line.size());
+        ASSERT_EQ(bits(read), bits(plain)) << '"' << text << '"';
+        ASSERT_EQ(field - line.data(), whole - text.data()) << '"' << text << '"';
+        ASSERT_EQ(bits(plain), bits(number_from_text(text))) << '"' << text << '"';
+    }
 }
 
 } // namespace
