@@ -34,6 +34,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Processors with AVX2 sweep 32 bytes at a time; the library itself stays
+// built for the baseline instruction set.
+#define KELVRA_SWEEP_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace engine {
 
@@ -53,6 +59,16 @@ constexpr const char* kDeviceError = "Device I/O error";
 constexpr const char* kAccessError = "Path/file access error";
 
 std::size_t chunk_bytes_override = 0;
+bool wide_sweep_allowed = true;
+
+bool wide_sweep() {
+#if defined(KELVRA_SWEEP_AVX2)
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return supported && wide_sweep_allowed;
+#else
+    return false;
+#endif
+}
 
 void report(std::string_view prefix, std::string_view description, std::string_view path) {
     std::string text;
@@ -421,6 +437,9 @@ class PieceSweep {
     PieceSummary run() {
         std::size_t x = begin_;
         for (; x < stop_ && x < 1; ++x) at(x);
+#if defined(KELVRA_SWEEP_AVX2)
+        if (wide_sweep()) wide_blocks(x);
+#endif
 #if defined(__SSE2__)
         // A block reads 16 bytes at x - 1, x and x + 7.
         for (; x + 16 <= stop_ && x + 23 <= text_.size; x += 16) block(x);
@@ -474,6 +493,14 @@ class PieceSweep {
         }
     }
 #if defined(__SSE2__)
+    // The set bits of a 16-bit mask, without the library call that the
+    // baseline instruction set makes of __builtin_popcount.
+    static int bits_set(unsigned m) {
+        m -= (m >> 1) & 0x5555;
+        m = (m & 0x3333) + ((m >> 2) & 0x3333);
+        m = (m + (m >> 4)) & 0x0F0F;
+        return static_cast<int>((m + (m >> 8)) & 0x1F);
+    }
     void block(std::size_t x) {
         const char* p = text_.data + x;
         const auto load = [](const char* at) {
@@ -495,11 +522,48 @@ class PieceSweep {
              m != 0; m &= m - 1) {
             const int j = __builtin_ctz(m);
             if (word_at(p + j, "endsolid"))
-                endsolid_word(x + j, lines_ + __builtin_popcount(starts & ((2 << j) - 1)));
+                endsolid_word(x + j, lines_ + bits_set(starts & ((2 << j) - 1)));
         }
         if (starts != 0) {
-            lines_ += __builtin_popcount(starts);
+            lines_ += bits_set(starts);
             last_start_ = x + 31 - __builtin_clz(starts);
+        }
+    }
+#endif
+
+#if defined(KELVRA_SWEEP_AVX2)
+    // What block does, for 32 bytes at a time from x on, while they and the
+    // 8 bytes after them lie inside the piece and the file.
+    __attribute__((target("avx2,popcnt"))) void wide_blocks(std::size_t& x) {
+        const __m256i lf = _mm256_set1_epi8(kLF), cr = _mm256_set1_epi8(kCR);
+        const __m256i sub = _mm256_set1_epi8(kSUB), case_bit = _mm256_set1_epi8(0x20);
+        for (; x + 32 <= stop_ && x + 39 <= text_.size; x += 32) {
+            const char* p = text_.data + x;
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i seventh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 7));
+            const __m256i ends = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(before, lf), _mm256_cmpeq_epi8(before, sub)),
+                _mm256_andnot_si256(_mm256_cmpeq_epi8(here, lf), _mm256_cmpeq_epi8(before, cr)));
+            const auto starts = static_cast<uint32_t>(_mm256_movemask_epi8(ends));
+            const __m256i e =
+                _mm256_cmpeq_epi8(_mm256_or_si256(here, case_bit), _mm256_set1_epi8('e'));
+            const __m256i last = _mm256_or_si256(seventh, case_bit);
+            for (auto m = static_cast<uint32_t>(_mm256_movemask_epi8(
+                     _mm256_and_si256(e, _mm256_cmpeq_epi8(last, _mm256_set1_epi8('t')))));
+                 m != 0; m &= m - 1)
+                endfacets_ += word_at(p + __builtin_ctz(m), "endfacet");
+            for (auto m = static_cast<uint32_t>(_mm256_movemask_epi8(
+                     _mm256_and_si256(e, _mm256_cmpeq_epi8(last, _mm256_set1_epi8('d')))));
+                 m != 0; m &= m - 1) {
+                const int j = __builtin_ctz(m);
+                if (word_at(p + j, "endsolid"))
+                    endsolid_word(x + j, lines_ + __builtin_popcount(starts & ((2u << j) - 1)));
+            }
+            if (starts != 0) {
+                lines_ += __builtin_popcount(starts);
+                last_start_ = x + 31 - __builtin_clz(starts);
+            }
         }
     }
 #endif
@@ -725,6 +789,10 @@ void read_ascii(std::string_view path) {
 
 void set_reader_chunk_bytes(std::size_t bytes) {
     chunk_bytes_override = bytes;
+}
+
+void set_reader_wide_sweep(bool allowed) {
+    wide_sweep_allowed = allowed;
 }
 
 void load_object_from_file(std::string_view path) {

@@ -15,4 +15,8 @@ void load_object_from_file(std::string_view path);
 // the default. Tests make it small so that every piece border gets crossed.
 void set_reader_chunk_bytes(std::size_t bytes);
 
+// Whether the ASCII sweep may use the wider vectors of the processor it runs
+// on (the default); tests turn it off to check the baseline path.
+void set_reader_wide_sweep(bool allowed);
+
 } // namespace engine

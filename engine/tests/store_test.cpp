@@ -347,6 +347,41 @@ std::string random_ascii(std::mt19937& random, uint32_t facets) {
     return text;
 }
 
+// The ASCII sweep has a path for wider vectors and the baseline one; the
+// reader test checks what this processor runs against a serial reading, and
+// here the other path must read the same, with pieces of every size.
+TEST_F(StoreTest, AsciiSweepReadsAlikeWithAndWithoutWideVectors) {
+    std::string folder = "/tmp/kelvra-store-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    std::mt19937 random(5);
+    std::string text = random_ascii(random, 20000);
+    for (std::size_t at = 100; at < text.size(); at += 1 + random() % 5000)
+        text[at] = "\r\n \x1a"[random() % 4]; // stray line ends anywhere
+    const std::string path = folder + "/lines.stl";
+    std::ofstream(path, std::ios::binary) << text;
+    for (const std::size_t piece : {std::size_t{7}, std::size_t{45}, std::size_t{997}, std::size_t{0}}) {
+        SCOPED_TRACE(piece);
+        engine::set_reader_chunk_bytes(piece);
+        engine::set_reader_wide_sweep(true);
+        engine::load_object_from_file(path);
+        const engine::Store& s = store();
+        ASSERT_GT(s.triangle_count, 1000);
+        const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
+        const std::vector<TriangleRecord> triangles(s.triangles.data(),
+                                                    s.triangles.data() + s.triangles.size());
+        engine::set_reader_wide_sweep(false);
+        engine::load_object_from_file(path);
+        ASSERT_EQ(s.points.size(), points.size());
+        ASSERT_EQ(s.triangles.size(), triangles.size());
+        expect_same_records(s.points.data(), points, "point");
+        expect_same_records(s.triangles.data(), triangles, "triangle");
+    }
+    engine::set_reader_wide_sweep(true);
+    engine::set_reader_chunk_bytes(0);
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+}
+
 // The readers fold and write the finished records themselves: finishing the
 // model again must change nothing.
 TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
