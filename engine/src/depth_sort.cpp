@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <omp.h>
 #include <vector>
 
@@ -24,6 +25,9 @@ constexpr std::size_t kMinBlock = 1 << 12, kMaxBlocks = 64;
 constexpr std::size_t kInsertionMax = 32;
 // The widest digit of the buckets' own sorts.
 constexpr int kMaxDigitBits = 11;
+// Items of the buffer each thread sorts its buckets with: 64 KB, within a
+// core's second-level cache.
+constexpr std::size_t kOwnItems = 8192;
 
 void insertion_sort(KeyIndex* a, std::size_t n) {
     for (std::size_t i = 1; i < n; ++i) {
@@ -157,12 +161,17 @@ template <class Split> void fill_buckets(const Pass& p, const Split& split) {
             p.dst[p.start[b] + c[b]++] = item;
         }
     }
+    // A bucket's passes work between its place and a buffer of the thread's
+    // own, which stays in the core's cache: the spare half of the items, far
+    // in memory by now, is read and written only for buckets too large for it.
+    thread_local std::unique_ptr<KeyIndex[]> own(new KeyIndex[kOwnItems]);
 #pragma omp for schedule(dynamic, 1)
     for (std::size_t j = 0; j < kBuckets; ++j) {
         const std::size_t b = p.order[j];
         const std::size_t begin = p.start[b], size = p.start[b + 1] - begin;
         if (size < 2) continue;
-        const KeyIndex* out = lsd_sort(p.dst + begin, p.spare + begin, size);
+        KeyIndex* spare = size <= kOwnItems ? own.get() : p.spare + begin;
+        const KeyIndex* out = lsd_sort(p.dst + begin, spare, size);
         if (out != p.dst + begin) std::memcpy(p.dst + begin, out, size * sizeof(KeyIndex));
     }
 }
@@ -170,7 +179,7 @@ template <class Split> void fill_buckets(const Pass& p, const Split& split) {
 } // namespace
 
 std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch,
-                               int threads) {
+                               int threads, const KeyRange* range) {
     const std::size_t n = items.size();
     if (n < 2) return items;
     if (n < kParallelFrom) return {lsd_sort(items.data(), scratch.data(), n), n};
@@ -190,13 +199,15 @@ std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> sc
     p.start = start.data();
     p.order = order.data();
 
-    uint32_t lo = UINT32_MAX, hi = 0;
+    uint32_t lo = range ? range->lowest : UINT32_MAX, hi = range ? range->highest : 0;
 #pragma omp parallel num_threads(threads > 0 ? threads : omp_get_max_threads())
     {
+        if (!range) {
 #pragma omp for schedule(static) reduction(min : lo) reduction(max : hi)
-        for (std::size_t i = 0; i < n; ++i) {
-            lo = std::min(lo, p.src[i].key);
-            hi = std::max(hi, p.src[i].key);
+            for (std::size_t i = 0; i < n; ++i) {
+                lo = std::min(lo, p.src[i].key);
+                hi = std::max(hi, p.src[i].key);
+            }
         }
         if (lo != hi) {
             const BitSplit split(lo, hi);

@@ -26,11 +26,17 @@ inline float float_of_key(uint32_t key) {
     return std::bit_cast<float>((key & 0x80000000u) ? (key & 0x7FFFFFFFu) : ~key);
 }
 
+// The smallest and the largest key of some items.
+struct KeyRange {
+    uint32_t lowest, highest;
+};
+
 // Sorts `items` ascending by key, equal keys keeping their order, on up to
 // `threads` threads (0: as many as OpenMP offers). `scratch` must be as long
-// as `items`. The sorted pairs end up in one of the two buffers; the returned
-// span says which.
+// as `items`. A caller that knows the keys' range passes it, saving a pass.
+// The sorted pairs end up in one of the two buffers; the returned span says
+// which.
 std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch,
-                               int threads = 0);
+                               int threads = 0, const KeyRange* range = nullptr);
 
 } // namespace engine

@@ -135,6 +135,12 @@ inline bool same_picture(const DiscEntry& a, const DiscEntry& b) {
 
 // ---- Buffers kept between frames ----
 
+// What make_keys saw of one piece's keys.
+struct KeySummary {
+    bool ascending = true;
+    uint32_t lowest = UINT32_MAX, highest = 0;
+};
+
 // A point's X and Y as the triangles read them; Z apart, since the depth
 // pass needs only Z and reads it from a third of the memory.
 struct Corner {
@@ -146,7 +152,7 @@ struct RenderScratch {
     Scratch<Corner> corners; // X, Y of every point, record 0 included
     Scratch<KeyIndex> keys, keys_spare;
     Scratch<TriangleRecord> sorted;
-    std::vector<char> ascending; // per piece: its keys ascend
+    std::vector<KeySummary> summaries; // per piece
     BandBins<TriangleEntry> triangle_bins;
     BandBins<DiscEntry> disc_bins;
 };
@@ -221,33 +227,40 @@ void project_points(PointRecord* points, int32_t n, float* z, Corner* corners) {
 }
 
 // Whether the pieces' keys, each ascending on its own, ascend across the seams.
-bool all_ascending(const KeyIndex* keys, std::size_t n, const std::vector<char>& ascending) {
+bool all_ascending(const KeyIndex* keys, std::size_t n, const std::vector<KeySummary>& pieces) {
     const std::size_t size = piece_size(n);
-    for (std::size_t p = 0; p < ascending.size(); ++p) {
-        if (!ascending[p]) return false;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        if (!pieces[p].ascending) return false;
         if (p > 0 && keys[p * size - 1].key > keys[p * size].key) return false;
     }
     return true;
 }
 
-// keys[0..n) of one piece, noting whether they ascend.
+// keys[0..n) of one piece, with what they are like.
 template <class KeyOf>
-void make_keys(KeyIndex* keys, std::size_t begin, std::size_t end, char& ascending, KeyOf key_of) {
-    uint32_t last = 0;
+void make_keys(KeyIndex* keys, std::size_t begin, std::size_t end, KeySummary& summary,
+               KeyOf key_of) {
+    uint32_t last = 0, lowest = UINT32_MAX, highest = 0;
     bool up = true;
     for (std::size_t i = begin; i < end; ++i) {
         const uint32_t key = key_of(i);
         keys[i] = {key, static_cast<uint32_t>(i + 1)};
         up = up && (i == begin || last <= key);
         last = key;
+        lowest = std::min(lowest, key);
+        highest = std::max(highest, key);
     }
-    ascending = up;
+    summary = {up, lowest, highest};
 }
 
 // The sorted pairs, or nullptr when the keys ascend already (the order stays).
 const KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n) {
-    if (all_ascending(keys, n, sc.ascending)) return nullptr;
-    return radix_sort({keys, n}, {sc.keys_spare.get(n), n}, render_team().size()).data();
+    if (all_ascending(keys, n, sc.summaries)) return nullptr;
+    KeyRange range{UINT32_MAX, 0};
+    for (const KeySummary& p : sc.summaries)
+        range.lowest = std::min(range.lowest, p.lowest),
+        range.highest = std::max(range.highest, p.highest);
+    return radix_sort({keys, n}, {sc.keys_spare.get(n), n}, render_team().size(), &range).data();
 }
 
 // A triangle's band entry from its corners; false when it draws nothing: a
@@ -291,7 +304,7 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
     TriangleRecord* sorted = sort ? sc.sorted.get(count) : nullptr;
     BandBins<TriangleEntry>& bins = sc.triangle_bins;
     bins.reset(pieces, bands.count, render_team().most());
-    sc.ascending.assign(pieces, 1);
+    sc.summaries.assign(pieces, {});
 
     // Triangle i of the drawing order (`order`, or the array's when there is
     // none): its record with the new Depth and Facing, into out[i] or else in
@@ -349,7 +362,7 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             return;
         }
         each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
-            make_keys(keys, begin, end, sc.ascending[p], [&](std::size_t i) {
+            make_keys(keys, begin, end, sc.summaries[p], [&](std::size_t i) {
                 if (i + kCornersAhead < end) {
                     const TriangleRecord& next = tris[i + 1 + kCornersAhead];
                     __builtin_prefetch(z + corner_index(next.P1, n));
@@ -398,10 +411,10 @@ Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     const KeyIndex* order = nullptr;
     if (s.DepthSort) {
         KeyIndex* keys = sc.keys.get(count);
-        sc.ascending.assign(pieces, 1);
+        sc.summaries.assign(pieces, {});
         in_parallel(count, kParallelFrom, [&] {
             each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
-                make_keys(keys, begin, end, sc.ascending[p],
+                make_keys(keys, begin, end, sc.summaries[p],
                           [&](std::size_t i) { return sortable_key(points[i + 1].Z); });
             });
         });

@@ -30,12 +30,20 @@ void expect_stable_sorted(std::vector<KeyIndex> items) {
     std::vector<KeyIndex> want = items;
     std::stable_sort(want.begin(), want.end(),
                      [](const KeyIndex& a, const KeyIndex& b) { return a.key < b.key; });
-    std::vector<KeyIndex> spare(items.size());
-    const std::span<KeyIndex> got = radix_sort(items, spare);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        ASSERT_EQ(got[i].index, want[i].index) << "at " << i;
-        ASSERT_EQ(got[i].key, want[i].key);
+    // Finding the keys' range itself, and told it by the caller.
+    KeyRange range{UINT32_MAX, 0};
+    for (const KeyIndex& k : items)
+        range.lowest = std::min(range.lowest, k.key), range.highest = std::max(range.highest, k.key);
+    const KeyRange* const ranges[] = {nullptr, &range};
+    for (const KeyRange* given : ranges) {
+        SCOPED_TRACE(given ? "range given" : "range found");
+        std::vector<KeyIndex> copy = items, spare(items.size());
+        const std::span<KeyIndex> got = radix_sort(copy, spare, 0, given);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i].index, want[i].index) << "at " << i;
+            ASSERT_EQ(got[i].key, want[i].key);
+        }
     }
 }
 
