@@ -106,6 +106,13 @@ template <class Entry> class BandBins {
             for (int32_t b = staged[j].lo; b <= staged[j].hi; ++b) out[next[b]++] = staged[j].e;
     }
 
+    // How many primitives band b draws (tall ones not counted).
+    std::size_t band_size(int32_t b) const {
+        std::size_t n = 0;
+        for (std::size_t p = 0; p < used_; ++p) n += pieces_[p].start[b + 1] - pieces_[p].start[b];
+        return n;
+    }
+
     // Calls draw(entry) for band b's primitives in painter's order.
     template <class Draw> void draw_band(int32_t b, Draw draw) const {
         for (std::size_t p = 0; p < used_; ++p) {

@@ -155,6 +155,8 @@ struct RenderScratch {
     std::vector<KeySummary> summaries; // per piece
     BandBins<TriangleEntry> triangle_bins;
     BandBins<DiscEntry> disc_bins;
+    std::vector<int32_t> band_order; // the order the bands are drawn in
+    std::vector<std::size_t> band_sizes;
 };
 
 RenderScratch& scratch() {
@@ -492,6 +494,22 @@ Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
 // Frames smaller than this many pixels are drawn by one thread.
 constexpr std::size_t kParallelPixels = 1 << 14;
 
+// The bands 0..count-1 into `order`, by what size_of(band) says, largest
+// first.
+template <class SizeOf>
+void order_bands(int32_t count, SizeOf size_of, std::vector<int32_t>& order,
+                 std::vector<std::size_t>& sizes) {
+    order.resize(static_cast<std::size_t>(count));
+    sizes.resize(static_cast<std::size_t>(count));
+    for (int32_t b = 0; b < count; ++b) {
+        order[static_cast<std::size_t>(b)] = b;
+        sizes[static_cast<std::size_t>(b)] = size_of(b);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
+    });
+}
+
 // Every band paints its background, then its primitives.
 void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
     using namespace canvas::raster;
@@ -503,10 +521,27 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
     const std::size_t pixels =
         static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
 
+    // The bands with the most to draw first, so that none of them starts
+    // last and holds up the frame.
+    RenderScratch& own = scratch();
+    std::vector<int32_t>& order = own.band_order;
+    order_bands(bands.count, [&](int32_t b) {
+        switch (model.kind) {
+        case ModelKind::Points:
+            return sc.disc_bins.band_size(b);
+        case ModelKind::Lines:
+        case ModelKind::Surfaces:
+            return sc.triangle_bins.band_size(b);
+        case ModelKind::None:
+            break;
+        }
+        return std::size_t{0};
+    }, order, own.band_sizes);
     in_parallel(pixels, kParallelPixels, [&] {
         EllipseRows rows;
 #pragma omp for schedule(dynamic, 1)
-        for (int32_t b = 0; b < bands.count; ++b) {
+        for (int32_t k = 0; k < bands.count; ++k) {
+            const int32_t b = order[static_cast<std::size_t>(k)];
             const canvas::Surface band =
                 canvas::band(frame, b * kBandRows, std::min(frame.height, (b + 1) * kBandRows));
             paint_background(plan, band);
