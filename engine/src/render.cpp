@@ -33,9 +33,10 @@ constexpr std::size_t kParallelFrom = 1 << 14;
 constexpr std::size_t kFewestInPiece = 1 << 10, kMostInPiece = 1 << 13;
 // Copies larger than this (beyond what the caches keep) bypass the caches.
 constexpr std::size_t kStreamFrom = std::size_t{16} << 20;
-// How far ahead records gathered in a new order are fetched, and the corners
-// those records name (read from the records fetched earlier).
-constexpr std::size_t kRecordsAhead = 64, kCornersAhead = 32;
+// How far ahead records gathered in a new order are fetched, then what is
+// known of their triangles, then the corners those records name (each read
+// from what was fetched earlier).
+constexpr std::size_t kRecordsAhead = 64, kKnownAhead = 44, kCornersAhead = 24;
 
 // Copies `bytes` from `src` to `dst`, writing past the caches where the
 // processor can: for large outputs written once and not read again soon,
@@ -139,6 +140,7 @@ inline bool same_picture(const DiscEntry& a, const DiscEntry& b) {
 struct KeySummary {
     bool ascending = true;
     uint32_t lowest = UINT32_MAX, highest = 0;
+    bool corners_apart = false; // some key was made from corners read one by one
 };
 
 // A point's X and Y as the triangles read them; Z apart, since the depth
@@ -148,8 +150,11 @@ struct Corner {
 };
 
 struct RenderScratch {
-    Scratch<float> z;        // Z of every point, record 0 included
+    Scratch<float> z;        // Z of every point, record 0 included, when a triangle needs it
     Scratch<Corner> corners; // X, Y of every point, record 0 included
+    // Of the triangles a file gives, their depth and facing (see file_triangle).
+    Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
+    bool z_wanted = true; // the last frame met triangles whose corners lie apart
     Scratch<KeyIndex> keys, keys_spare;
     Scratch<TriangleRecord> sorted;
     std::vector<KeySummary> summaries; // per piece
@@ -204,26 +209,50 @@ inline float depth_of(float z1, float z2, float z3) {
     return static_cast<float>((double{z1} + z2 + z3) / 3);
 }
 
-// ScreenX, ScreenY of points 1..N and, with `z` and `corners`, the
-// coordinates the triangles read, packed, for records 0..N. Within a
+// Triangle k of a file, as a file leaves it: its corners are points 3k + 1,
+// 3k + 2 and 3k + 3, in that order. For these the projection works out depth
+// and facing while it reads the points in order, and the passes that visit
+// the triangles in depth order read one word a triangle instead of its
+// corners, scattered over memory. True, with k, when t is one of them.
+inline bool file_triangle(const TriangleRecord& t, std::size_t file_triangles, uint32_t& k) {
+    const auto p1 = static_cast<uint32_t>(t.P1);
+    k = (p1 - 1) / 3;
+    return p1 >= 1 && (p1 - 1) % 3 == 0 && static_cast<uint32_t>(t.P2) == p1 + 1 &&
+           static_cast<uint32_t>(t.P3) == p1 + 2 && k < file_triangles;
+}
+
+// What the projection writes beside ScreenX and ScreenY; any may be null.
+struct Projection {
+    float* z = nullptr;       // records 0..N
+    Corner* corners = nullptr; // records 0..N
+    float* depth = nullptr;   // file triangles 0..N/3-1
+    float* facing = nullptr;  // file triangles 0..N/3-1
+};
+
+// ScreenX, ScreenY of points 1..N, and what `out` asks for. Within a
 // parallel region.
-void project_points(PointRecord* points, int32_t n, float* z, Corner* corners) {
-    if (corners) {
+void project_points(PointRecord* points, int32_t n, const Projection& out) {
+    const PointRecord& zero = points[0];
 #pragma omp single nowait
-        {
-            z[0] = points[0].Z;
-            corners[0] = {points[0].X, points[0].Y};
-        }
+    {
+        if (out.z) out.z[0] = zero.Z;
+        if (out.corners) out.corners[0] = {zero.X, zero.Y};
     }
-    each_piece(static_cast<std::size_t>(n), [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t i = begin + 1; i < end + 1; ++i) {
-            PointRecord& p = points[i];
-            p.ScreenX = p.X;
-            p.ScreenY = p.Y;
-            if (corners) {
-                z[i] = p.Z;
-                corners[i] = {p.X, p.Y};
+    const auto count = static_cast<std::size_t>(n);
+    each_piece((count + 2) / 3, [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t first = 3 * k + 1, last = std::min(3 * k + 3, count);
+            for (std::size_t i = first; i <= last; ++i) {
+                PointRecord& p = points[i];
+                p.ScreenX = p.X;
+                p.ScreenY = p.Y;
+                if (out.z) out.z[i] = p.Z;
+                if (out.corners) out.corners[i] = {p.X, p.Y};
             }
+            if (last != 3 * k + 3) continue;
+            const PointRecord &a = points[first], &b = points[first + 1], &c = points[first + 2];
+            if (out.depth) out.depth[k] = depth_of(a.Z, b.Z, c.Z);
+            if (out.facing) out.facing[k] = facing_of({a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y});
         }
     });
 }
@@ -300,8 +329,18 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
     const std::size_t pieces = pieces_of(count);
     const std::size_t work = std::max(count, static_cast<std::size_t>(n));
 
-    float* z = sc.z.get(static_cast<std::size_t>(n) + 1);
-    Corner* corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
+    const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
+    Projection projection;
+    projection.corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
+    // Z one by one only for keys of triangles whose corners lie apart, as the
+    // last frame met; a frame that meets one unawares reads it from the point.
+    if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
+    if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
+    const float* z = projection.z;
+    const Corner* corners = projection.corners;
+    const float* depth_of_file = projection.depth;
+    const float* facing_of_file = projection.facing;
     KeyIndex* keys = sort ? sc.keys.get(count) : nullptr;
     TriangleRecord* sorted = sort ? sc.sorted.get(count) : nullptr;
     BandBins<TriangleEntry>& bins = sc.triangle_bins;
@@ -322,20 +361,43 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + sizeof(TriangleRecord) - 1);
         }
+        auto fetch_corners = [&](const TriangleRecord& t) {
+            __builtin_prefetch(corners + corner_index(t.P1, n));
+            __builtin_prefetch(corners + corner_index(t.P3, n));
+        };
+        // Culled triangles need no corners; for those of a file the facing
+        // says so before the corners are asked for.
+        if (cull && i + kKnownAhead < end) {
+            uint32_t k;
+            if (file_triangle(tris[index_at(i + kKnownAhead)], file_triangles, k))
+                __builtin_prefetch(facing_of_file + k);
+        }
         if (i + kCornersAhead < end) {
             const TriangleRecord& next = tris[index_at(i + kCornersAhead)];
-            __builtin_prefetch(corners + corner_index(next.P1, n));
-            __builtin_prefetch(corners + corner_index(next.P3, n));
+            uint32_t k;
+            if (!cull || !file_triangle(next, file_triangles, k) || facing_of_file[k] > 0)
+                fetch_corners(next);
         }
         const uint32_t index = index_at(i);
         TriangleRecord t = tris[index];
-        const Corner p1 = corners[corner_index(t.P1, n)];
-        const Corner p2 = corners[corner_index(t.P2, n)];
-        const Corner p3 = corners[corner_index(t.P3, n)];
         if (sort) t.Depth = float_of_key(order ? order[i].key : keys[i].key); // bit for bit
+        Corner p1{}, p2{}, p3{};
+        bool have_corners = false;
+        auto read_corners = [&] {
+            p1 = corners[corner_index(t.P1, n)];
+            p2 = corners[corner_index(t.P2, n)];
+            p3 = corners[corner_index(t.P3, n)];
+            have_corners = true;
+        };
         bool visible = true;
         if (cull) {
-            t.Facing = facing_of(p1, p2, p3);
+            uint32_t k;
+            if (file_triangle(t, file_triangles, k)) {
+                t.Facing = facing_of_file[k];
+            } else {
+                read_corners();
+                t.Facing = facing_of(p1, p2, p3);
+            }
             visible = t.Facing > 0;
         }
         if (out) {
@@ -344,9 +406,11 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             if (sort) tris[index].Depth = t.Depth;
             if (cull) tris[index].Facing = t.Facing;
         }
+        if (!visible) return false;
+        if (!have_corners) read_corners();
         const uint32_t pixel =
             gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : uniform;
-        return visible && triangle_entry(p1, p2, p3, cx, cy, pixel, bands, staged);
+        return triangle_entry(p1, p2, p3, cx, cy, pixel, bands, staged);
     };
     auto bin_all = [&](TriangleRecord* out) {
         each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
@@ -357,26 +421,39 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
     };
 
     in_parallel(work, kParallelFrom, [&] {
-        project_points(points, n, z, corners);
+        project_points(points, n, projection);
         if (!sort) {
             // Array order is drawing order: straight to the bins.
             bin_all(nullptr);
             return;
         }
         each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t p) {
-            make_keys(keys, begin, end, sc.summaries[p], [&](std::size_t i) {
+            KeySummary& summary = sc.summaries[p];
+            auto z_of = [&](int32_t point) {
+                const uint32_t at = corner_index(point, n);
+                return z ? z[at] : points[at].Z;
+            };
+            make_keys(keys, begin, end, summary, [&](std::size_t i) {
+                uint32_t k;
                 if (i + kCornersAhead < end) {
                     const TriangleRecord& next = tris[i + 1 + kCornersAhead];
-                    __builtin_prefetch(z + corner_index(next.P1, n));
-                    __builtin_prefetch(z + corner_index(next.P3, n));
+                    if (file_triangle(next, file_triangles, k)) {
+                        __builtin_prefetch(depth_of_file + k);
+                    } else if (z) {
+                        __builtin_prefetch(z + corner_index(next.P1, n));
+                        __builtin_prefetch(z + corner_index(next.P3, n));
+                    }
                 }
                 const TriangleRecord& t = tris[i + 1];
-                return sortable_key(depth_of(z[corner_index(t.P1, n)], z[corner_index(t.P2, n)],
-                                             z[corner_index(t.P3, n)]));
+                if (file_triangle(t, file_triangles, k)) return sortable_key(depth_of_file[k]);
+                summary.corners_apart = true;
+                return sortable_key(depth_of(z_of(t.P1), z_of(t.P2), z_of(t.P3)));
             });
         });
     });
     if (sort) {
+        sc.z_wanted = std::any_of(sc.summaries.begin(), sc.summaries.end(),
+                                  [](const KeySummary& k) { return k.corners_apart; });
         order = sort_keys(sc, keys, count);
         // Each piece of the final order gathers its records and bins what
         // they draw; then the records move back in place. The array holds the
@@ -483,7 +560,7 @@ Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
         PointRecord* points = st.points.data();
         const int32_t n = st.point_count;
         in_parallel(static_cast<std::size_t>(n), kParallelFrom,
-                    [&] { project_points(points, n, nullptr, nullptr); });
+                    [&] { project_points(points, n, Projection{}); });
         return {};
     }
     }

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -777,7 +778,10 @@ uint32_t bits_of(float f) {
 
 // After a sorted, culled frame every triangle record is one of the model's,
 // holding the depth and facing of its corners bit for bit, and the records
-// ascend by depth (-0 before +0).
+// ascend by depth (-0 before +0). Triangles as a file gives them (three
+// points of their own, in order) are worked out apart from the others, so
+// frames mix both kinds: a file's model, then some corners changed by a
+// client through the data pointers, then frames after that.
 TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
     load_model(random_facets(30000, 203, 157, 5));
     resize(203, 157);
@@ -792,35 +796,53 @@ TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
                                       int32_t(bits_of(t.MidY)),
                                       int32_t(bits_of(t.MidZ))};
     };
-    View v = data();
-    std::vector<std::array<int32_t, 7>> before;
-    for (int32_t t = 1; t <= v.m; ++t) before.push_back(identity(v.triangles[t]));
-    Client c(203, 157);
-    c.render();
-
-    v = data();
-    std::vector<std::array<int32_t, 7>> after;
     auto order_of = [](float f) { // the float order on the bits, -0 below +0
         const uint32_t u = bits_of(f);
         return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
     };
-    for (int32_t t = 1; t <= v.m; ++t) {
-        const TriangleRecord& r = v.triangles[t];
-        after.push_back(identity(r));
-        const PointRecord &a = v.points[r.P1], &b = v.points[r.P2], &d = v.points[r.P3];
-        const float depth = float((double{a.Z} + b.Z + d.Z) / 3);
-        const double p = std::nearbyint(double{d.X} - a.X), q = std::nearbyint(double{d.Y} - a.Y);
-        const double e = std::nearbyint(double{d.X} - b.X), g = std::nearbyint(double{d.Y} - b.Y);
-        const float facing = float(p * g - q * e);
-        ASSERT_EQ(bits_of(r.Depth), bits_of(depth)) << t;
-        ASSERT_EQ(bits_of(r.Facing), bits_of(facing)) << t;
-        if (t > 1) {
-            ASSERT_LE(order_of(v.triangles[t - 1].Depth), order_of(r.Depth)) << t;
+    Client c(203, 157);
+    auto check_frame = [&](const char* name) {
+        SCOPED_TRACE(name);
+        View v = data();
+        std::vector<std::array<int32_t, 7>> before;
+        for (int32_t t = 1; t <= v.m; ++t) before.push_back(identity(v.triangles[t]));
+        c.render();
+        v = data();
+        std::vector<std::array<int32_t, 7>> after;
+        for (int32_t t = 1; t <= v.m; ++t) {
+            const TriangleRecord& r = v.triangles[t];
+            after.push_back(identity(r));
+            const PointRecord &a = v.points[r.P1], &b = v.points[r.P2], &d = v.points[r.P3];
+            const float depth = float((double{a.Z} + b.Z + d.Z) / 3);
+            const double p = std::nearbyint(double{d.X} - a.X);
+            const double q = std::nearbyint(double{d.Y} - a.Y);
+            const double e = std::nearbyint(double{d.X} - b.X);
+            const double g = std::nearbyint(double{d.Y} - b.Y);
+            const float facing = float(p * g - q * e);
+            ASSERT_EQ(bits_of(r.Depth), bits_of(depth)) << t;
+            ASSERT_EQ(bits_of(r.Facing), bits_of(facing)) << t;
+            if (t > 1) {
+                ASSERT_LE(order_of(v.triangles[t - 1].Depth), order_of(r.Depth)) << t;
+            }
         }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(before, after);
+    };
+    check_frame("as the file gave it");
+    // Corners in another order, and corners shared with other triangles.
+    View v = data();
+    std::mt19937 gen(9);
+    for (int32_t t = 1; t <= v.m; t += 7) {
+        TriangleRecord& r = v.triangles[t];
+        if (t % 2)
+            std::tie(r.P1, r.P2, r.P3) = std::make_tuple(r.P2, r.P3, r.P1);
+        else
+            r.P2 = 1 + int32_t(gen() % uint32_t(v.n));
     }
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(before, after);
+    check_frame("corners changed since the last frame");
+    stl_RotateAboutYAxis(&turn);
+    check_frame("the frame after");
 }
 
 } // namespace
