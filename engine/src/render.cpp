@@ -281,7 +281,9 @@ void make_keys(KeyIndex* keys, std::size_t begin, std::size_t end, KeySummary& s
         lowest = std::min(lowest, key);
         highest = std::max(highest, key);
     }
-    summary = {up, lowest, highest};
+    summary.ascending = up;
+    summary.lowest = lowest;
+    summary.highest = highest;
 }
 
 // The sorted pairs, or nullptr when the keys ascend already (the order stays).
