@@ -58,21 +58,26 @@ PATH="$prefix/bin:$PATH" bash -c "$command"
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2>/dev/null &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  # A machine busy with the other tests may take a while to start either.
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
   export DISPLAY=":$(head -1 "$work/display")"
   mkdir -m 700 "$work/runtime"
   find "$prefix" | sort > "$work/before"
   XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
     QT_QPA_PLATFORM=xcb "$prefix/bin/viewer" >"$work/viewer.log" 2>&1 &
   viewer_pid=$!
-  window=
-  for _ in $(seq 150); do
-    window=$(xdotool search --name '^Kelvra Demo' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no viewer window: $(cat "$work/viewer.log")"
-  title=$(xdotool getwindowname "$window")
-  [ "$title" = "Kelvra Demo  v2.0   DLL v2.0     <Sphere>" ] || fail "title: $title"
+  # The window may show before its title names the model: wait for the title.
+  wait_for_title() {
+    title=
+    for _ in $(seq 300); do
+      title=$(xdotool search --name '^Kelvra Demo' getwindowname 2>/dev/null | head -1) || true
+      [ "$title" = "$1" ] && return 0
+      sleep 0.1
+    done
+    fail "title: '$title', not '$1': $(cat "$work/viewer.log")"
+  }
+  wait_for_title "Kelvra Demo  v2.0   DLL v2.0     <Sphere>"
   [ -f "$work/data/kelvra/stl_models/ship.stla" ] && [ -f "$work/data/kelvra/bgimages/stars.jpg" ] ||
     fail "the per-user folders did not get the samples"
   find "$prefix" | sort | cmp -s - "$work/before" || fail "the viewer wrote into its prefix"
@@ -84,12 +89,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$prefix/bin/viewer" other.stl \
     >"$work/viewer.log" 2>&1) &
   viewer_pid=$!
-  title=
-  for _ in $(seq 150); do
-    title=$(xdotool search --name '^Kelvra Demo' getwindowname 2>/dev/null | head -1) &&
-      [ -n "$title" ] && break
-    sleep 0.1
-  done
-  [ "$title" = "Kelvra Demo  v2.0   DLL v2.0     $work/other.stl" ] || fail "title: $title"
+  wait_for_title "Kelvra Demo  v2.0   DLL v2.0     $work/other.stl"
 fi
 echo "desktop install: passed"
