@@ -98,12 +98,20 @@ template <class Entry> class BandBins {
             for (int32_t b = s.lo; b <= s.hi; ++b) ++start[static_cast<std::size_t>(b) + 1];
             ++k;
         }
+        piece.kept = k + piece.tall.size();
         for (int32_t b = 0; b < bands_; ++b) start[b + 1] += start[b];
         Entry* out = piece.entries.get(start[bands_]);
         std::vector<std::size_t>& next = piece.next;
         next.assign(start.begin(), start.end() - 1);
         for (std::size_t j = 0; j < k; ++j)
             for (int32_t b = staged[j].lo; b <= staged[j].hi; ++b) out[next[b]++] = staged[j].e;
+    }
+
+    // How many primitives the frame's pieces keep.
+    std::size_t kept() const {
+        std::size_t n = 0;
+        for (std::size_t p = 0; p < used_; ++p) n += pieces_[p].kept;
+        return n;
     }
 
     // How many primitives band b draws (tall ones not counted).
@@ -144,6 +152,7 @@ template <class Entry> class BandBins {
         Scratch<Entry> entries; // band b's are start[b] .. start[b + 1]
         std::vector<std::size_t> start, next;
         std::vector<Staged<Entry>> tall; // over more than kTallBands bands, in order
+        std::size_t kept = 0;            // entries and tall ones
     };
     std::vector<Piece> pieces_;
     std::size_t used_ = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <omp.h>
@@ -37,6 +38,10 @@ constexpr std::size_t kStreamFrom = std::size_t{16} << 20;
 // known of their triangles, then the corners those records name (each read
 // from what was fetched earlier).
 constexpr std::size_t kRecordsAhead = 64, kKnownAhead = 44, kCornersAhead = 24;
+// A culled frame packs the corners of all points when more than one of this
+// many of its triangles needed corners the frame before: packed, they are
+// read from a fifth of the memory, often from the cache.
+constexpr std::size_t kCorneredShare = 8;
 
 // Copies `bytes` from `src` to `dst`, writing past the caches where the
 // processor can: for large outputs written once and not read again soon,
@@ -155,6 +160,9 @@ struct RenderScratch {
     // Of the triangles a file gives, their depth and facing (see file_triangle).
     Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
     bool z_wanted = true; // the last frame met triangles whose corners lie apart
+    // The last culled frame drew enough of its triangles that their corners
+    // are better packed for it than read from the point records.
+    bool corners_wanted = true;
     Scratch<KeyIndex> keys, keys_spare;
     Scratch<TriangleRecord> sorted;
     std::vector<KeySummary> summaries; // per piece
@@ -333,14 +341,24 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
 
     const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
     Projection projection;
-    projection.corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
+    // Packed corners cost every point a write; a culled frame that draws few
+    // of its triangles reads those few from the point records instead.
+    if (!cull || sc.corners_wanted)
+        projection.corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
     // Z one by one only for keys of triangles whose corners lie apart, as the
     // last frame met; a frame that meets one unawares reads it from the point.
     if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
     if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     const float* z = projection.z;
-    const Corner* corners = projection.corners;
+    // X, Y of point i at corner_bytes + i * corner_stride: packed, or in the
+    // point records themselves (which begin with X and Y).
+    static_assert(offsetof(PointRecord, X) == offsetof(Corner, x) &&
+                  offsetof(PointRecord, Y) == offsetof(Corner, y));
+    const char* const corner_bytes = projection.corners
+                                         ? reinterpret_cast<const char*>(projection.corners)
+                                         : reinterpret_cast<const char*>(points);
+    const std::size_t corner_stride = projection.corners ? sizeof(Corner) : sizeof(PointRecord);
     const float* depth_of_file = projection.depth;
     const float* facing_of_file = projection.facing;
     KeyIndex* keys = sort ? sc.keys.get(count) : nullptr;
@@ -364,8 +382,8 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             __builtin_prefetch(ahead + sizeof(TriangleRecord) - 1);
         }
         auto fetch_corners = [&](const TriangleRecord& t) {
-            __builtin_prefetch(corners + corner_index(t.P1, n));
-            __builtin_prefetch(corners + corner_index(t.P3, n));
+            __builtin_prefetch(corner_bytes + corner_index(t.P1, n) * corner_stride);
+            __builtin_prefetch(corner_bytes + corner_index(t.P3, n) * corner_stride);
         };
         // Culled triangles need no corners; for those of a file the facing
         // says so before the corners are asked for.
@@ -385,10 +403,13 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
         if (sort) t.Depth = float_of_key(order ? order[i].key : keys[i].key); // bit for bit
         Corner p1{}, p2{}, p3{};
         bool have_corners = false;
+        auto corner = [&](int32_t point) {
+            Corner c;
+            std::memcpy(&c, corner_bytes + corner_index(point, n) * corner_stride, sizeof c);
+            return c;
+        };
         auto read_corners = [&] {
-            p1 = corners[corner_index(t.P1, n)];
-            p2 = corners[corner_index(t.P2, n)];
-            p3 = corners[corner_index(t.P3, n)];
+            p1 = corner(t.P1), p2 = corner(t.P2), p3 = corner(t.P3);
             have_corners = true;
         };
         bool visible = true;
@@ -475,6 +496,9 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             });
         });
     }
+    // Whether the next frame packs the corners: the triangles drawn are about
+    // those that read theirs.
+    if (cull) sc.corners_wanted = bins.kept() * kCorneredShare > count;
     return {surfaces ? ModelKind::Surfaces : ModelKind::Lines, bands.width, bands.height};
 }
 

@@ -770,6 +770,40 @@ TEST(RenderBands, DenseModelMatchesASerialPainter) {
     }
 }
 
+// Most triangles below a pixel, so that culling leaves few to draw: the
+// frames after the first then read the corners of those few from the point
+// records rather than from a packed copy. Some triangles' corners are
+// changed through the data pointers so that both kinds of triangle are met.
+TEST(RenderBands, FramesThatDrawFewTrianglesMatchASerialPainter) {
+    constexpr int32_t w = 240, h = 180;
+    std::vector<Facet> facets = random_facets(40000, w, h, 21);
+    std::mt19937 gen(4);
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+        if (i % 25 == 0) continue; // a few of every size stay
+        for (auto& v : facets[i].v)
+            v[0] = facets[i].v[0][0] + float(gen() % 100) / 400,
+            v[1] = facets[i].v[0][1] + float(gen() % 100) / 400;
+    }
+    load_model(facets);
+    resize(w, h);
+    View v = data();
+    for (int32_t t = 1; t <= v.m; t += 13) v.triangles[t].P2 = 1 + int32_t(gen() % uint32_t(v.n));
+    Client c(w, h);
+    c.s.Details = 3;
+    c.s.DepthSort = 1;
+    c.s.BackFaceCull = 1;
+    c.s.SurfaceLines = 1;
+    c.s.LineColor = 0x00AA00;
+    float turn = 0.2f;
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        stl_RotateAboutXAxis(&turn);
+        c.render();
+        EXPECT_EQ(differing(c, serial_frame(c.s, w, h)), 0u);
+        EXPECT_FALSE(c.all(kBG)) << "the frame shows the model";
+    }
+}
+
 uint32_t bits_of(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
