@@ -15,53 +15,24 @@ struct Triple {
     float x, y, z;
 };
 
-void widen(Limits& l, float x, float y, float z) {
-    if (x > l.high_x) l.high_x = x;
-    if (x < l.low_x) l.low_x = x;
-    if (y > l.high_y) l.high_y = y;
-    if (y < l.low_y) l.low_y = y;
-    if (z > l.high_z) l.high_z = z;
-    if (z < l.low_z) l.low_z = z;
-}
-
 // The limits of `get` over points 1..n (n >= 1), exactly as the serial scan
-// finds them: seeded from point 1, replaced only by strictly greater or
-// smaller values, so the first of equal extremes (a -0 before a +0) wins and a
-// NaN never enters unless point 1 holds it. Every range is seeded from point 1
-// too and the ranges are merged in order, which keeps those rules.
+// finds them (see fold_limits), the points cut into a piece a thread.
 template <class Get> Limits scan_limits(const PointRecord* p, int64_t n, Get get) {
-    const Triple first = get(p[1]);
-    const Limits seed{first.x, first.x, first.y, first.y, first.z, first.z};
-    if (n < kParallelMin) {
-        Limits l = seed;
-        for (int64_t i = 2; i <= n; ++i) {
-            const Triple v = get(p[i]);
-            widen(l, v.x, v.y, v.z);
-        }
-        return l;
-    }
-    std::vector<Limits> ranges(static_cast<std::size_t>(omp_get_max_threads()), seed);
-#pragma omp parallel
+    const bool parallel = n >= kParallelMin;
+    std::vector<Extremes> pieces(parallel ? static_cast<std::size_t>(omp_get_max_threads()) : 1);
+#pragma omp parallel if (parallel)
     {
         const int64_t team = omp_get_num_threads(), t = omp_get_thread_num();
-        const int64_t begin = 2 + (n - 1) * t / team, end = 2 + (n - 1) * (t + 1) / team;
-        Limits l = seed;
-        for (int64_t i = begin; i < end; ++i) {
+        Extremes e;
+        for (int64_t i = 1 + n * t / team; i < 1 + n * (t + 1) / team; ++i) {
             const Triple v = get(p[i]);
-            widen(l, v.x, v.y, v.z);
+            e.widen(v.x, v.y, v.z);
         }
-        ranges[static_cast<std::size_t>(t)] = l;
+        pieces[static_cast<std::size_t>(t)] = e;
     }
-    Limits l = seed;
-    for (const Limits& r : ranges) {
-        if (r.high_x > l.high_x) l.high_x = r.high_x;
-        if (r.low_x < l.low_x) l.low_x = r.low_x;
-        if (r.high_y > l.high_y) l.high_y = r.high_y;
-        if (r.low_y < l.low_y) l.low_y = r.low_y;
-        if (r.high_z > l.high_z) l.high_z = r.high_z;
-        if (r.low_z < l.low_z) l.low_z = r.low_z;
-    }
-    return l;
+    const Triple first = get(p[1]);
+    return fold_limits(first.x, first.y, first.z, pieces.data(), pieces.size(),
+                       [](const Extremes& e) -> const Extremes& { return e; });
 }
 
 // round(255 * x^0.365), halves to even; 0 for 0.

@@ -117,21 +117,11 @@ std::vector<FinishPiece> fold_pieces(Store& s, PointRecord* draw, bool with_poin
     return found;
 }
 
-// The serial start (item 1), widened by every piece in order.
-Limits fold_limits(float x, float y, float z, const FinishPiece* pieces, std::size_t count,
-                   Extreme FinishPiece::*ex, Extreme FinishPiece::*ey, Extreme FinishPiece::*ez) {
-    Limits l{x, x, y, y, z, z};
-    auto widen = [](float& high, float& low, const Extreme& e) {
-        if (!e.any) return;
-        if (e.high > high) high = e.high;
-        if (e.low < low) low = e.low;
-    };
-    for (std::size_t k = 0; k < count; ++k) {
-        widen(l.high_x, l.low_x, pieces[k].*ex);
-        widen(l.high_y, l.low_y, pieces[k].*ey);
-        widen(l.high_z, l.low_z, pieces[k].*ez);
-    }
-    return l;
+const Extremes& points_of(const FinishPiece& p) {
+    return p.points;
+}
+const Extremes& mids_of(const FinishPiece& p) {
+    return p.mids;
 }
 
 int32_t fold_far_point(int64_t n, const FinishPiece* pieces, std::size_t count) {
@@ -212,8 +202,7 @@ void set_triangle_high_low() {
     const std::vector<FinishPiece> pieces = fold_pieces<false, true>(s, nullptr, false);
     const TriangleRecord& first = s.triangles[1];
     s.triangle_limits =
-        fold_limits(first.MidX, first.MidY, first.MidZ, pieces.data(), pieces.size(),
-                    &FinishPiece::mid_x, &FinishPiece::mid_y, &FinishPiece::mid_z);
+        fold_limits(first.MidX, first.MidY, first.MidZ, pieces.data(), pieces.size(), mids_of);
 }
 
 void finish_model() {
@@ -231,12 +220,11 @@ void settle_extremes(const FinishPiece* pieces, std::size_t count, const float f
     s.point_limits = {};
     if (s.point_count >= 1)
         s.point_limits = fold_limits(first_point[0], first_point[1], first_point[2], pieces, count,
-                                     &FinishPiece::x, &FinishPiece::y, &FinishPiece::z);
+                                     points_of);
     s.triangle_limits = {};
     if (s.triangle_count >= 1)
         s.triangle_limits =
-            fold_limits(first_mid[0], first_mid[1], first_mid[2], pieces, count,
-                        &FinishPiece::mid_x, &FinishPiece::mid_y, &FinishPiece::mid_z);
+            fold_limits(first_mid[0], first_mid[1], first_mid[2], pieces, count, mids_of);
 }
 
 void set_markers() {

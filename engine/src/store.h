@@ -108,12 +108,40 @@ struct Extreme {
     }
 };
 
+// The extremes of a run of items on each axis.
+struct Extremes {
+    Extreme x, y, z;
+
+    void widen(float vx, float vy, float vz) { x.widen(vx), y.widen(vy), z.widen(vz); }
+};
+
+// The limits the serial scan of items 1..n finds (seeded from item 1, then
+// replaced only by strictly greater or smaller values, so that the first of
+// equal extremes wins and a NaN enters only through item 1), from item 1's
+// coordinates and the extremes of consecutive pieces of the items, in order.
+template <class Piece, class Of>
+Limits fold_limits(float x, float y, float z, const Piece* pieces, std::size_t count, Of of) {
+    Limits l{x, x, y, y, z, z};
+    auto widen = [](float& high, float& low, const Extreme& e) {
+        if (!e.any) return;
+        if (e.high > high) high = e.high;
+        if (e.low < low) low = e.low;
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const Extremes& e = of(pieces[k]);
+        widen(l.high_x, l.low_x, e.x);
+        widen(l.high_y, l.low_y, e.y);
+        widen(l.high_z, l.low_z, e.z);
+    }
+    return l;
+}
+
 struct FinishPiece {
     float far_distance = 0;
     int32_t far_point = 0; // 0: no point farther than the origin
     double far_square = 0; // no square up to this one gives a farther point
-    Extreme x, y, z;       // of the points
-    Extreme mid_x, mid_y, mid_z;
+    Extremes points;       // of the points
+    Extremes mids;         // of the triangles' centres
 
     void add_point(float px, float py, float pz, int32_t index) {
         const double dx = px, dy = py, dz = pz;
@@ -125,11 +153,9 @@ struct FinishPiece {
             if (d > far_distance) far_distance = d, far_point = index;
             far_square = square;
         }
-        x.widen(px), y.widen(py), z.widen(pz);
+        points.widen(px, py, pz);
     }
-    void add_triangle(float mx, float my, float mz) {
-        mid_x.widen(mx), mid_y.widen(my), mid_z.widen(mz);
-    }
+    void add_triangle(float mx, float my, float mz) { mids.widen(mx, my, mz); }
 };
 
 // MidX, MidY, MidZ from the corners a = P1, b = P2, c = P3.
