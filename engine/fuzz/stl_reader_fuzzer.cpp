@@ -5,6 +5,7 @@
 #include "../tests/stl_reference.h"
 #include "number_text.h"
 #include "stl_reader.h"
+#include "memory_file.h"
 #include "store.h"
 
 #include <cstdint>
@@ -12,23 +13,12 @@
 #include <cstring>
 #include <kelvra/platform.h>
 #include <omp.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 int32_t swallow(const char*, const char*, uint32_t, void*) {
     return 1;
-}
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, size);
-        if (done <= 0) return false;
-        data += done, size -= static_cast<size_t>(done);
-    }
-    return true;
 }
 
 // The same bits word for word, except that a NaN that arithmetic made equals
@@ -96,14 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::set_reader_chunk_bytes(1 + size % 61);
     engine::store().settings.GradientDir = static_cast<int32_t>(size % 7); // 0: no colours
 
-    const int fd = memfd_create("stl", MFD_CLOEXEC);
-    if (fd < 0) return 0;
-    if (write_all(fd, data, size)) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-        engine::load_object_from_file(path);
+    const MemoryFile file("stl", data, size);
+    if (file) {
+        engine::load_object_from_file(file.path());
         check_against_reference(data, size);
     }
-    ::close(fd);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/number_format.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
+#include "memory_file.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,19 +15,8 @@
 #include <platform/text_field.h>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t done = ::write(fd, data, size);
-        if (done <= 0) return false;
-        data += done, size -= static_cast<size_t>(done);
-    }
-    return true;
-}
 
 void check_field(const char* field) {
     const size_t length = ::strnlen(field, platform::kTextFieldSize);
@@ -53,13 +43,10 @@ void check_numbers(std::string_view text) {
 }
 
 void check_file(const uint8_t* data, size_t size) {
-    const int fd = memfd_create("settings", MFD_CLOEXEC);
-    if (fd < 0) return;
-    if (write_all(fd, data, size)) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    const MemoryFile file("settings", data, size);
+    if (file) {
         viewer::Settings s = viewer::default_settings();
-        viewer::read_settings(path, s);
+        viewer::read_settings(file.path(), s);
         check_field(s.rs.CFN);
         check_field(s.BGImage);
         check_field(s.Equation);
@@ -77,7 +64,6 @@ void check_file(const uint8_t* data, size_t size) {
         if (again.CustomColors != s.CustomColors || again.Left != s.Left) __builtin_trap();
         if (!same_within_seven_digits(s.Angle, again.Angle)) __builtin_trap();
     }
-    ::close(fd);
 }
 
 } // namespace
