@@ -60,27 +60,21 @@ void fill_triangle(const Surface& s, const Clip& c, const PointI p[3], uint32_t 
     // does not matter, the span runs from the smaller crossing to the larger.
     EdgeWalk along;
     along.start(a, d, y0);
-    int32_t ymid = std::clamp(b.y, y0, y1);
-    if (y0 < ymid) {
-        EdgeWalk upper;
-        upper.start(a, b, y0);
-        for (int32_t y = y0; y < ymid; ++y) {
-            fill_run_clipped(s, c, y, std::min(along.x, upper.x), std::max(along.x, upper.x),
+    // Rows from..to-1, against the short edge from `top` to `bottom`.
+    auto half = [&](PointI top, PointI bottom, int32_t from, int32_t to) {
+        if (from >= to) return;
+        EdgeWalk other;
+        other.start(top, bottom, from);
+        for (int32_t y = from; y < to; ++y) {
+            fill_run_clipped(s, c, y, std::min(along.x, other.x), std::max(along.x, other.x),
                              pixel);
             along.step();
-            upper.step();
+            other.step();
         }
-    }
-    if (ymid < y1) {
-        EdgeWalk lower;
-        lower.start(b, d, ymid);
-        for (int32_t y = ymid; y < y1; ++y) {
-            fill_run_clipped(s, c, y, std::min(along.x, lower.x), std::max(along.x, lower.x),
-                             pixel);
-            along.step();
-            lower.step();
-        }
-    }
+    };
+    const int32_t ymid = std::clamp(b.y, y0, y1);
+    half(a, b, y0, ymid);
+    half(b, d, ymid, y1);
 }
 
 void fill_polygon(const Surface& s, const Clip& c, std::span<const PointI> points, uint32_t pixel) {
