@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "gradient.h"
+#include "huge_pages.h"
 
 #include <algorithm>
 #include <bit>
@@ -24,11 +25,7 @@ template <class T> bool ZeroedArray<T>::allocate(std::size_t count) {
     if (block == nullptr) return false;
     data_ = static_cast<T*>(block);
     size_ = count;
-    // Large arrays in 2 MB pages: one fault, not 512, zeroes each of them.
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + count * sizeof(T)) & ~(kHuge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    advise_huge_pages(block, count * sizeof(T));
     return true;
 }
 
