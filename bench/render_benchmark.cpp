@@ -132,16 +132,18 @@ struct Mode {
     const char* name;
     int32_t details;
     int32_t picture;
+    bool turning = true; // the model turns between frames, as in a drag
 };
 
 // The median frame time over `frames` renders, the model turning a little
-// between frames so that every sort has work to do.
-double frame_ms(RenderSettings& s, int frames) {
+// between frames so that every sort has work to do, or else standing still,
+// as when the window is resized or a colour changes.
+double frame_ms(RenderSettings& s, int frames, bool turning) {
     float step = 0.013f;
     stl_Render(&s);
     std::vector<double> t;
     for (int i = 0; i < frames; ++i) {
-        stl_RotateAboutYAxis(&step);
+        if (turning) stl_RotateAboutYAxis(&step);
         const auto start = std::chrono::steady_clock::now();
         stl_Render(&s);
         t.push_back(ms_since(start));
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
     const Mode modes[] = {
         {"surfaces, colour", 3, 0}, {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
         {"lines, picture", 2, 1},   {"points, colour", 1, 0},    {"points, picture", 1, 1},
+        {"surfaces, unturned", 3, 0, false},
     };
     for (int64_t facets : sizes) {
         if (!build_torus(facets)) {
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
             s.GradientDir = 3;
             s.ShowBGImage = m.picture;
             s.BGImageFit = 1;
-            const double ms = frame_ms(s, frames);
+            const double ms = frame_ms(s, frames, m.turning);
             std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", m.name, ms, ms / floor);
         }
     }

@@ -10,6 +10,7 @@
 #include "team.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -252,8 +253,14 @@ void project_points(PointRecord* points, int32_t n, const Projection& out) {
             const std::size_t first = 3 * k + 1, last = std::min(3 * k + 3, count);
             for (std::size_t i = first; i <= last; ++i) {
                 PointRecord& p = points[i];
-                p.ScreenX = p.X;
-                p.ScreenY = p.Y;
+                // A point that has not moved since the last frame keeps its
+                // record clean: a frame of an unturned model (a resized
+                // window, a changed colour) writes none of them back.
+                if (std::bit_cast<uint64_t>(Corner{p.ScreenX, p.ScreenY}) !=
+                    std::bit_cast<uint64_t>(Corner{p.X, p.Y})) {
+                    p.ScreenX = p.X;
+                    p.ScreenY = p.Y;
+                }
                 if (out.z) out.z[i] = p.Z;
                 if (out.corners) out.corners[i] = {p.X, p.Y};
             }
@@ -426,8 +433,13 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
         if (out) {
             out[i] = t;
         } else {
-            if (sort) tris[index].Depth = t.Depth;
-            if (cull) tris[index].Facing = t.Facing;
+            // In place, values that did not change are not written, as in
+            // the projection.
+            TriangleRecord& r = tris[index];
+            if (sort && std::bit_cast<uint32_t>(r.Depth) != std::bit_cast<uint32_t>(t.Depth))
+                r.Depth = t.Depth;
+            if (cull && std::bit_cast<uint32_t>(r.Facing) != std::bit_cast<uint32_t>(t.Facing))
+                r.Facing = t.Facing;
         }
         if (!visible) return false;
         if (!have_corners) read_corners();

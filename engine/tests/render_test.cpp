@@ -862,6 +862,10 @@ TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());
         EXPECT_EQ(before, after);
+        for (int32_t i = 1; i <= v.n; ++i) {
+            ASSERT_EQ(bits_of(v.points[i].ScreenX), bits_of(v.points[i].X)) << i;
+            ASSERT_EQ(bits_of(v.points[i].ScreenY), bits_of(v.points[i].Y)) << i;
+        }
     };
     check_frame("as the file gave it");
     // Corners in another order, and corners shared with other triangles.
@@ -877,6 +881,20 @@ TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
     check_frame("corners changed since the last frame");
     stl_RotateAboutYAxis(&turn);
     check_frame("the frame after");
+    // The same view again, the depth order standing, over values a client
+    // wrote: some wrong, some zeros of the other sign (equal as floats).
+    auto stale = [](float& f, float now, int32_t i) { f = i % 2 ? now + 1 : -now; };
+    v = data();
+    for (int32_t t = 1; t <= v.m; t += 5) {
+        TriangleRecord& r = v.triangles[t];
+        stale(r.Depth, r.Depth, t), stale(r.Facing, r.Facing, t);
+    }
+    for (int32_t i = 1; i <= v.n; i += 3) {
+        PointRecord& p = v.points[i];
+        if (i % 2 == 0) p.X = 0, p.Y = 0;
+        stale(p.ScreenX, p.X, i), stale(p.ScreenY, p.Y, i);
+    }
+    check_frame("the same view over stale values");
 }
 
 } // namespace
