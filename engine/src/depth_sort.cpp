@@ -119,17 +119,23 @@ template <class Split> void count_buckets(const Pass& p, const Split& split) {
         const std::size_t end = std::min(p.n, (k + 1) * p.block);
         for (std::size_t i = k * p.block; i < end; ++i) ++c[split(p.src[i].key)];
     }
-    // Offsets within each bucket, block by block, keep the pass stable.
+    // Offsets within each bucket, block by block, keep the pass stable. Each
+    // thread takes a run of buckets and walks the blocks' counts for them row
+    // by row: down a column, the counts lie a power of two apart and would
+    // all fall in the same few cache sets.
+    constexpr std::size_t kRun = 64;
 #pragma omp for schedule(static)
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-        uint32_t sum = 0;
+    for (std::size_t first = 0; first < kBuckets; first += kRun) {
+        uint32_t* sum = p.start + first;
+        std::fill_n(sum, kRun, 0);
         for (std::size_t k = 0; k < p.blocks; ++k) {
-            uint32_t& c = p.count[k * kBuckets + b];
-            const uint32_t here = c;
-            c = sum;
-            sum += here;
+            uint32_t* c = p.count + k * kBuckets + first;
+            for (std::size_t b = 0; b < kRun; ++b) {
+                const uint32_t here = c[b];
+                c[b] = sum[b];
+                sum[b] += here;
+            }
         }
-        p.start[b] = sum;
     }
 #pragma omp single
     {
