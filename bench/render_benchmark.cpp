@@ -123,6 +123,35 @@ double read_floor() {
         21);
 }
 
+// Less than what every turned frame must write, and nothing else: ScreenX
+// and ScreenY of every point, and every triangle record written once into
+// the array from elsewhere (the depth order in place moves each at least
+// that much), all cores, in memory order. Not a floor of the frame's own:
+// a lower bound on it, printed beside the read pass.
+double frame_writes_floor() {
+    Store& s = store();
+    PointRecord* pts = s.points.data();
+    TriangleRecord* tris = s.triangles.data();
+    const auto np = static_cast<int64_t>(s.points.size());
+    const auto nt = static_cast<int64_t>(s.triangles.size());
+    const std::vector<TriangleRecord> kept(tris, tris + nt);
+    float nudge = 0;
+    const double ms = best_ms(
+        [&] {
+            nudge = nudge == 0 ? 1 : 0; // something new to write every time
+#pragma omp parallel for schedule(static)
+            for (int64_t i = 0; i < np; ++i) {
+                pts[i].ScreenX = pts[i].X + nudge;
+                pts[i].ScreenY = pts[i].Y;
+            }
+#pragma omp parallel for schedule(static)
+            for (int64_t i = 0; i < nt; ++i) tris[i] = kept[i];
+        },
+        21);
+    for (int64_t i = 0; i < np; ++i) pts[i].ScreenX = pts[i].X;
+    return ms;
+}
+
 double clear_floor() {
     const canvas::Surface frame = canvas::select(store().image_dc);
     return best_ms([&] { canvas::clear(frame, 0xD3D3D3); }, 21);
@@ -216,10 +245,13 @@ int main(int argc, char** argv) {
         stl_RotateAboutXAxis(&turn);
 
         const double floor = read_floor(), clear = clear_floor();
+        const double writes = frame_writes_floor();
         std::printf("\n%lld facets, %lld points\n", static_cast<long long>(stl_GetTriangleCount()),
                     static_cast<long long>(stl_GetPointCount()));
         std::printf("  %-22s %9.2f ms\n", "floor: read pass", floor);
         std::printf("  %-22s %9.2f ms\n", "floor: clear frame", clear);
+        std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", "a frame's writes alone", writes,
+                    writes / floor);
         const int frames = facets >= 5'000'000 ? 5 : 15;
         for (const Mode& m : modes) {
             if (std::string(m.name).find(only) == std::string::npos) continue;
