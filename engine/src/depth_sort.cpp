@@ -124,6 +124,7 @@ template <class Split> void count_buckets(const Pass& p, const Split& split) {
     // by row: down a column, the counts lie a power of two apart and would
     // all fall in the same few cache sets.
     constexpr std::size_t kRun = 64;
+    static_assert(kBuckets % kRun == 0);
 #pragma omp for schedule(static)
     for (std::size_t first = 0; first < kBuckets; first += kRun) {
         uint32_t* sum = p.start + first;

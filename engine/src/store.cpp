@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
