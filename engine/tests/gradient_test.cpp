@@ -90,8 +90,10 @@ TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
         if (i % 997 == 5) points[i] = {std::numeric_limits<float>::quiet_NaN(), 0, 0};
         if (i % 1009 == 3) points[i] = {0.0f, -0.0f, 1.0f};
         if (i % 1013 == 4) points[i] = {-0.0f, 0.0f, -1.0f};
-        // All of z at or below 0 from here on, so that a zero is the high end.
+        // All of z at or below 0 from here on, so that a zero is the high end:
+        // -0 first (point 2), then +0 in every thread's range.
         points[i].z = -std::abs(points[i].z);
+        if (i % 1013 == 4) points[i].z = 0.0f;
     }
     points[1] = {0.5f, -0.0f, -0.0f};
     // A NaN first in every thread's range, where a range seeded from its own
