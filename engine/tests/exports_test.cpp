@@ -2,6 +2,7 @@
 // reset, the version text, file loading by BSTR and the model-changed
 // notification.
 #include "store.h"
+#include "temp_folder.h"
 #include "test_models.h"
 
 #include <algorithm>
@@ -255,13 +256,8 @@ std::filesystem::path write_stl(const std::filesystem::path& dir, uint32_t facet
 
 class ExportsWithFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvra-exports-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    std::filesystem::path folder;
+    TempFolder temp;
+    const std::filesystem::path folder{temp.path()};
 };
 
 TEST_F(ExportsWithFiles, LoadObjectFromFileReadsTheBstrsBytes) {

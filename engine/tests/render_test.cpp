@@ -3,12 +3,12 @@
 // plain serial painter.
 #include "canvas.h"
 #include "picture_fixtures.h"
+#include "temp_folder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <kelvra/kelvra.h>
 #include <random>
@@ -19,27 +19,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int32_t kBG = 13882323, kPointColor = 16711680, kLineColor = 0, kTriangleColor = 128;
 // What the target holds before a frame arrives.
 constexpr int32_t kUntouched = 0xEFCDAB;
 
 struct Facet {
     float v[3][3];
-};
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kelvra-render-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
 };
 
 void write_stl(const std::string& path, const std::vector<Facet>& facets) {
@@ -56,7 +41,7 @@ void write_stl(const std::string& path, const std::vector<Facet>& facets) {
 
 // Replaces the engine's model by these facets, coloured along z.
 void load_model(const std::vector<Facet>& facets) {
-    TempDir dir;
+    TempFolder dir;
     write_stl(dir / "model.stl", facets);
     int32_t dir_z = 3;
     stl_SetGradientDir(&dir_z);
@@ -499,7 +484,7 @@ TEST_F(FreshProcess, BeforeTheFirstResizeOnlyTheRecordIsCopied) {
 
 class RenderBackground : public ::testing::Test {
   protected:
-    TempDir dir;
+    TempFolder dir;
     Client c{80, 60};
 
     void SetUp() override {

@@ -1,6 +1,7 @@
 // The STL reader through the library's C interface, on real files in a
 // temporary folder.
 #include "stl_reference.h"
+#include "temp_folder.h"
 
 #include <array>
 #include <bit>
@@ -81,25 +82,6 @@ Model current_model() {
 uint32_t bits(float f) {
     return std::bit_cast<uint32_t>(f);
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kelvra-stl-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 void write_file(const std::string& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary)

@@ -3,6 +3,7 @@
 #include "gradient.h"
 #include "stl_reader.h"
 #include "store.h"
+#include "temp_folder.h"
 
 #include <bit>
 #include <cmath>
@@ -351,13 +352,12 @@ std::string random_ascii(std::mt19937& random, uint32_t facets) {
 // reader test checks what this processor runs against a serial reading, and
 // here the other path must read the same, with pieces of every size.
 TEST_F(StoreTest, AsciiSweepReadsAlikeWithAndWithoutWideVectors) {
-    std::string folder = "/tmp/kelvra-store-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const TempFolder folder;
     std::mt19937 random(5);
     std::string text = random_ascii(random, 20000);
     for (std::size_t at = 100; at < text.size(); at += 1 + random() % 5000)
         text[at] = "\r\n \x1a"[random() % 4]; // stray line ends anywhere
-    const std::string path = folder + "/lines.stl";
+    const std::string path = folder / "lines.stl";
     std::ofstream(path, std::ios::binary) << text;
     for (const std::size_t piece : {std::size_t{7}, std::size_t{45}, std::size_t{997}, std::size_t{0}}) {
         SCOPED_TRACE(piece);
@@ -378,15 +378,12 @@ TEST_F(StoreTest, AsciiSweepReadsAlikeWithAndWithoutWideVectors) {
     }
     engine::set_reader_wide_sweep(true);
     engine::set_reader_chunk_bytes(0);
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
 }
 
 // The readers fold and write the finished records themselves: finishing the
 // model again must change nothing.
 TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
-    std::string folder = "/tmp/kelvra-store-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const TempFolder folder;
     const uint32_t renderer = kelvra_window_register(render_points_inside, nullptr);
     std::mt19937 random(11);
     struct Case {
@@ -410,7 +407,7 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::set_reader_chunk_bytes(c.piece_bytes);
-        const std::string path = folder + "/" + c.name + ".stl";
+        const std::string path = folder / (std::string(c.name) + ".stl");
         std::ofstream(path, std::ios::binary) << c.bytes;
         store().settings.TargetWindow = renderer;
         store().settings.GradientDir = c.direction;
@@ -440,7 +437,6 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
     engine::set_reader_chunk_bytes(0);
     make_draw_points = false;
     kelvra_window_unregister(renderer);
-    rmdir(folder.c_str());
 }
 
 TEST_F(StoreTest, FarPointAndMarkers) {

@@ -95,7 +95,7 @@ TEST(Files, ListFolderGivesEntriesInTheFileSystemsOrder) {
     fs::create_symlink(t / "sub.stl", t / "link_dir");
     fs::create_symlink(t / "b.stl", t / "link.stl");
 
-    const std::vector<platform::FolderEntry> entries = platform::list_folder(t.path());
+    const std::vector<platform::FolderEntry> entries = platform::list_folder(t.path() + "/");
     std::vector<std::string> order;
     for (const auto& e : fs::directory_iterator(t.path())) order.push_back(e.path().filename());
     ASSERT_EQ(entries.size(), order.size());
@@ -109,7 +109,7 @@ TEST(Files, ListFolderGivesEntriesInTheFileSystemsOrder) {
         EXPECT_EQ(e.is_hidden, e.name[0] == '.');
     }
     // The same folder named without its trailing slash.
-    EXPECT_EQ(platform::list_folder(t.path().substr(0, t.path().size() - 1)).size(), order.size());
+    EXPECT_EQ(platform::list_folder(t.path()).size(), order.size());
 }
 
 TEST(Files, ListFolderOfNothingIsEmpty) {

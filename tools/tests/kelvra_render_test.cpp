@@ -1,5 +1,7 @@
 // kelvra-render run as a program: what it writes, what it refuses, and one
 // frame compared with a reviewed golden picture.
+#include "temp_folder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +25,9 @@ struct Outcome {
 
 class KelvraRender : public ::testing::Test {
   protected:
-    fs::path dir;
+    TempFolder dir;
 
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvra-render-tool-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string path(const std::string& name) const { return dir / name; }
 
     // Runs the program with these arguments; its exit status and standard error.
     Outcome run(const std::string& args) const {

@@ -7,6 +7,7 @@
 #include "core/events.h"
 #include "core/startup.h"
 #include "core/viewer.h"
+#include "temp_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -74,9 +75,6 @@ struct Recorder {
 class ViewerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kelvra-viewer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
         v.paths.program_folder = root.string() + "/";
         v.paths.data_folder = root.string() + "/";
         v.paths.settings_file = root.string() + "/viewer.ini";
@@ -131,8 +129,6 @@ class ViewerTest : public ::testing::Test {
 
     void TearDown() override {
         kelvra_window_unregister(window);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 
     // Start-up as the main window runs it, with the posted message delivered.
@@ -157,7 +153,8 @@ class ViewerTest : public ::testing::Test {
         return 0;
     }
 
-    fs::path root;
+    TempFolder temp;
+    const fs::path root{temp.path()};
     viewer::Viewer v;
     uint32_t window = 0;
     Recorder rec;

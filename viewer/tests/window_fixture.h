@@ -51,17 +51,8 @@ inline void on_window(const QString& name, std::function<void(QWidget*)> act,
 
 class WindowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kelvra-window-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        make_window();
-    }
-    void TearDown() override {
-        window.reset();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void SetUp() override { make_window(); }
+    void TearDown() override { window.reset(); }
     // A main window over this test's own folders and settings file.
     void make_window(std::vector<std::string> arguments = {}) {
         window.reset();
@@ -71,12 +62,7 @@ class WindowTest : public ::testing::Test {
     }
     std::string settings_file() const { return (root / "viewer.ini").string(); }
     void write_settings(const std::string& lines) { touch(settings_file(), "[All]\n" + lines); }
-    std::string settings_text() const {
-        std::ifstream in(settings_file(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string settings_text() const { return read_text(settings_file()); }
     void show() {
         window->start();
         window->show();
@@ -96,7 +82,8 @@ class WindowTest : public ::testing::Test {
         return p && n > 0 ? std::vector<PointRecord>(p + 1, p + 1 + n) : std::vector<PointRecord>{};
     }
 
-    fs::path root;
+    TempFolder temp;
+    const fs::path root{temp.path()};
     std::unique_ptr<viewer_qt::MainWindow> window;
 };
 

@@ -1,5 +1,5 @@
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the test ends.
+// contents when the test ends; shared by every folder's tests.
 #pragma once
 
 #include <cstdlib>
@@ -14,18 +14,21 @@ class TempFolder {
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "kelvra-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern + "/";
+        path_ = pattern;
     }
     ~TempFolder() {
+        namespace fs = std::filesystem;
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        // A test may have taken the folder's own permissions away.
+        fs::permissions(path_, fs::perms::owner_all, ignored);
+        fs::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    // The folder, ending in "/".
+    // The folder, without a closing "/".
     const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + name; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
   private:
     std::string path_;
