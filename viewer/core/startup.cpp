@@ -42,7 +42,7 @@ void start(Viewer& v, uint32_t window) {
     if (platform::file_exists(picture)) stl_LoadBGImage(const_cast<char*>(picture.c_str()));
 
     if (!platform::file_exists(resolve_path(v.paths, platform::field_text(s.rs.CFN)))) {
-        s.rs.Shape = 2;
+        set_model_shape(s, Shape::Sphere);
         platform::copy_to_field(s.rs.CFN, "");
     }
     // A model given on the command line (as a file manager does) is taken as
@@ -51,7 +51,7 @@ void start(Viewer& v, uint32_t window) {
     if (const std::string file = model_argument(v.arguments); !file.empty()) {
         if (const std::string problem = model_argument_problem(file); problem.empty()) {
             platform::copy_to_field(s.rs.CFN, file);
-            s.rs.Shape = 3;
+            set_model_shape(s, Shape::File);
         } else {
             platform::message_box(model_argument_message(problem, file), {},
                                   KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
