@@ -41,7 +41,7 @@ void start(Viewer& v, uint32_t window) {
     if (platform::file_exists(picture)) stl_LoadBGImage(const_cast<char*>(picture.c_str()));
 
     if (!platform::file_exists(resolve_path(v.paths, platform::field_text(s.rs.CFN)))) {
-        s.rs.Shape = 2;
+        set_model_shape(s, Shape::Sphere);
         platform::copy_to_field(s.rs.CFN, "");
     }
     // A model given on the command line (as a file manager does) is taken as
@@ -50,7 +50,7 @@ void start(Viewer& v, uint32_t window) {
         !file.empty() && file.size() < sizeof s.rs.CFN && platform::file_exists(file) &&
         has_model_extension(file)) {
         platform::copy_to_field(s.rs.CFN, file);
-        s.rs.Shape = 3;
+        set_model_shape(s, Shape::File);
     }
     if (s.Spin) call(v.ui.start_timer, s.Interval);
     load_current_model(v);
