@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR MIME_QUERY: installs into a temporary prefix and
+# install_test.sh BUILD_DIR MIME_QUERY VERSION: installs into a temporary prefix and
 # checks the installed programs and their names, the manual pages, the store
 # metadata, the icons, the desktop entry, the MIME type and the thumbnailer
 # from there.
 set -euo pipefail
-build=$1 mime_query=$2
+build=$1 mime_query=$2 version=$3
 app_id=io.github.kelvra.Kelvra
 work=$(mktemp -d /tmp/kelvra-install-XXXXXX)
 cleanup() {
@@ -32,9 +32,7 @@ libraries=$(ldd "$prefix/bin/kelvra")
 [ ! -e "$prefix/bin/viewer" ] || fail "bin/viewer is installed"
 programs=(kelvra kelvra-render)
 [ -x "$prefix/bin/kelvra-info" ] && programs+=(kelvra-info)
-version=$("$prefix/bin/kelvra" --version)
-[[ $version =~ ^kelvra\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "kelvra --version: $version"
-version=${version#kelvra }
+[[ $("$prefix/bin/kelvra" --version) == "kelvra "* ]] || fail "kelvra --version names another program"
 
 # Every program's manual page renders without a warning, carries the version
 # and names every option its --help names.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# package_test.sh BUILD_DIR: makes the Debian package from the build's install
+# package_test.sh BUILD_DIR VERSION: makes the Debian package from the build's install
 # rules and checks its name, control fields, dependencies and contents.
 # Skipped (77) where dpkg-deb is not installed.
 set -euo pipefail
-build=$1
+build=$1 version=$2
 command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null || {
   echo "dpkg-deb or dpkg-shlibdeps is not installed"
   exit 77
@@ -13,8 +13,6 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
-version=$("$build/viewer/kelvra" --version)
-version=${version#kelvra }
 deb=$work/kelvra_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work")"
 
