@@ -3,10 +3,10 @@
 #include "options.h"
 #include "png_writer.h"
 
-#include <core/settings.h>
 #include <cstdio>
 #include <kelvra/kelvra.h>
 #include <platform/profile.h>
+#include <settings/settings.h>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "core/events.h"
 
 #include "core/data_views.h"
-#include "core/number_format.h"
+#include "settings/number_format.h"
 
 #include <algorithm>
 #include <platform/services.h>

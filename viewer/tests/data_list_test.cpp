@@ -2,8 +2,8 @@
 // nothing kept per row, the list view's keys, wheel, scroll bar and selection;
 // and in the main window over the engine's cube.
 #include "core/data_views.h"
-#include "core/number_format.h"
 #include "qt/data_list.h"
+#include "settings/number_format.h"
 #include "window_fixture.h"
 
 #include <QHeaderView>
