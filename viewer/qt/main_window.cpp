@@ -180,6 +180,9 @@ void MainWindow::connect_ui() {
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
     ui.set_list_row_count = [this](int64_t rows) { list_->set_row_count(rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
+    ui.fit_index_columns = [this](const std::string& widest) {
+        list_->fit_index_columns(qs(widest));
+    };
     ui.start_timer = [this](int32_t ms) { timer_.start(ms); };
     ui.stop_timer = [this] { timer_.stop(); };
     ui.set_menu_caption = [this](int32_t id, const std::string& text) {
