@@ -12,13 +12,13 @@
 #include "qt/color_dialog.h"
 #include "qt/data_list.h"
 #include "qt/file_dialog.h"
+#include "qt/help_window.h"
 #include "qt/info_box.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
@@ -208,9 +208,7 @@ void MainWindow::connect_ui() {
         show_information(title, text);
     };
     ui.copy_canvas = [this] { copy_canvas(); };
-    ui.open_help = [](const std::string& page) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)));
-    };
+    ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
 }
 
 void MainWindow::show_information(const std::string& title, const std::string& text) {
