@@ -19,8 +19,11 @@ class QShortcut;
 
 namespace viewer_qt {
 
+inline constexpr const char* kFollowProblemName = "followProblem";
+
 class CanvasWidget;
 class DataList;
+class FileFollower;
 
 class MainWindow : public QWidget {
   public:
@@ -40,6 +43,7 @@ class MainWindow : public QWidget {
     DataList* data_list() const { return list_; }
     QTimer& spin_timer() { return timer_; }
     const std::vector<QShortcut*>& shortcuts() const { return shortcuts_; }
+    FileFollower* follower() const { return follower_; }
 
     void run_command(int32_t command);
 
@@ -63,6 +67,8 @@ class MainWindow : public QWidget {
     void follow_frame_later();
     void follow_frame();
     void show_information(const std::string& title, const std::string& text);
+    void model_file_saved_again();
+    void show_follow_problem(const std::string& why);
 
     viewer::Viewer v_;
     uint32_t handle_ = 0;
@@ -77,6 +83,8 @@ class MainWindow : public QWidget {
     bool follow_pending_ = false;
     bool saved_ = false;
     std::vector<QPointer<QMessageBox>> info_boxes_;
+    FileFollower* follower_ = nullptr;
+    QPointer<QMessageBox> follow_box_; // why the followed file could not be read again
     std::vector<QShortcut*> shortcuts_;
 };
 

@@ -40,6 +40,9 @@ struct Settings {
     float Angle = 0; // spin step, radians
     int32_t ShowData = 0;
     std::array<int32_t, 16> CustomColors{};
+
+    // Keys beyond the original set, after its custom colours.
+    int32_t FollowFile = 0; // non-zero: the model is read again when its file is saved again
 };
 
 // The model source, as RenderSettings::Shape and the "Shape" key hold it.
@@ -66,7 +69,7 @@ struct SettingKey {
 };
 
 // Every key in the order it is read and written: Left .. SurfaceLines, then
-// CustomColorC00 .. CustomColorC15.
+// CustomColorC00 .. CustomColorC15, then the keys added since (FollowFile).
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);

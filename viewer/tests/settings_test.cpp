@@ -7,12 +7,15 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 1u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
-    EXPECT_EQ(keys.back().name, "CustomColorC15");
-    EXPECT_EQ(keys.back().fallback, "");
+    EXPECT_EQ(keys[52].name, "CustomColorC15");
+    EXPECT_EQ(keys[52].fallback, "");
+    // The keys added since follow the original ones.
+    EXPECT_EQ(keys[53].name, "FollowFile");
+    EXPECT_EQ(keys[53].fallback, "1");
     // Every key can be stored and read back under its own name.
     viewer::Settings s = viewer::default_settings();
     for (const auto& k : keys) {
@@ -54,6 +57,7 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(s.AsIsData, 1);
     EXPECT_EQ(r.Orthographic, 1);
     EXPECT_EQ(s.CustomColors[15], 0);
+    EXPECT_EQ(s.FollowFile, 1);
 }
 
 TEST(Settings, HandEditedValuesFollowTheReadingRule) {
