@@ -35,6 +35,9 @@ struct OpenRequest {
     std::string patterns;    // "*.stl;*.stla;*.stlb"
     std::string default_suffix;
     int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
+    // The size it opens at ({0, 0}: its own default); it writes back the size
+    // the user left it at, chosen or cancelled.
+    Size* size = nullptr;
 };
 
 // What a value prompt is shown with.
