@@ -1,8 +1,10 @@
 #include "qt/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
@@ -33,6 +35,24 @@ void fit_columns(QTreeView* tree) {
     header->resizeSection(0, std::max({rest, header->sectionSize(0), view->sizeHintForColumn(0)}));
 }
 
+// Opens `dialog` at the size remembered in `size` (or a readable one) with
+// columns that fit what they show; runs it and remembers the size it is left at.
+bool run_sized(QFileDialog& dialog, viewer::Size* size) {
+    // The listing is read in the background: the columns fit once it is.
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view && model)
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view,
+                         [view] { QTimer::singleShot(0, view, [view] { fit_columns(view); }); });
+    const viewer::Size remembered = size ? *size : viewer::Size{};
+    dialog.resize(remembered.width > 0 && remembered.height > 0
+                      ? QSize(remembered.width, remembered.height)
+                      : kDefaultSize);
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    if (size) *size = {dialog.width(), dialog.height()};
+    return chosen;
+}
+
 } // namespace
 
 QString name_filter(const viewer::OpenRequest& request) {
@@ -53,20 +73,27 @@ std::optional<std::string> choose_file(QWidget* owner, const viewer::OpenRequest
     dialog.setDirectory(QString::fromStdString(request.folder));
     dialog.selectFile(QString::fromStdString(request.file_name));
     dialog.setDefaultSuffix(QString::fromStdString(request.default_suffix));
-    // The listing is read in the background: the columns fit once it is.
-    auto* view = dialog.findChild<QTreeView*>("treeView");
-    auto* model = dialog.findChild<QFileSystemModel*>();
-    if (view && model)
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, view,
-                         [view] { QTimer::singleShot(0, view, [view] { fit_columns(view); }); });
-    const viewer::Size remembered = request.size ? *request.size : viewer::Size{};
-    dialog.resize(remembered.width > 0 && remembered.height > 0
-                      ? QSize(remembered.width, remembered.height)
-                      : kDefaultSize);
     dialog.move(owner->frameGeometry().topLeft() + QPoint(request.offset_x, request.offset_y));
-    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    if (request.size) *request.size = {dialog.width(), dialog.height()};
-    if (!chosen) return {};
+    if (!run_sized(dialog, request.size)) return {};
+    return dialog.selectedFiles().first().toStdString();
+}
+
+std::optional<std::string> choose_save_file(QWidget* owner, const viewer::SaveRequest& request) {
+    QFileDialog dialog(owner, "Save Picture");
+    dialog.setObjectName("saveDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QString::fromStdString(request.filter_name) + " (" +
+                         QString::fromStdString(request.patterns).replace(';', ' ') + ")");
+    QString folder = QString::fromStdString(request.folder);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QDir(folder).exists()) folder = QDir::homePath();
+    dialog.setDirectory(folder);
+    dialog.selectFile(QString::fromStdString(request.file_name));
+    dialog.setDefaultSuffix(QString::fromStdString(request.default_suffix));
+    if (!run_sized(dialog, request.size)) return {};
     return dialog.selectedFiles().first().toStdString();
 }
 

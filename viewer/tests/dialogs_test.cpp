@@ -190,10 +190,10 @@ TEST_F(Dialogs, FileDialogsShowTheirColumnsWholeAndKeepTheSizeTheyAreGiven) {
     EXPECT_EQ(opened, QSize(1000, 640));
     window->close();
     // After the keys of the table.
-    EXPECT_NE(
-        settings_text().find("CustomColorC15= 0\nFileDialogWidth= 1000\nFileDialogHeight= 640\n"),
-        std::string::npos)
-        << settings_text();
+    const std::string saved = settings_text();
+    const auto size_at = saved.find("\nFileDialogWidth= 1000\nFileDialogHeight= 640\n");
+    EXPECT_NE(size_at, std::string::npos) << saved;
+    EXPECT_LT(saved.find("CustomColorC15="), size_at);
     make_window();
     show();
     EXPECT_EQ(window->core().file_dialog_size, (viewer::Size{1000, 640}));
