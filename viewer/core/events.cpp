@@ -74,6 +74,8 @@ void show_frame_time(Viewer& v) {
 void model_changed(Viewer& v) {
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
+    // Triangle rows show corner indices up to the point count.
+    call(v.ui.fit_index_columns, text_form(std::max(v.point_count, 0)));
 }
 
 void handle_message(Viewer& v, uint32_t message) {

@@ -12,13 +12,13 @@
 #include "qt/color_dialog.h"
 #include "qt/data_list.h"
 #include "qt/file_dialog.h"
+#include "qt/help_window.h"
 #include "qt/info_box.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
@@ -181,6 +181,9 @@ void MainWindow::connect_ui() {
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
     ui.set_list_row_count = [this](int64_t rows) { list_->set_row_count(rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
+    ui.fit_index_columns = [this](const std::string& widest) {
+        list_->fit_index_columns(qs(widest));
+    };
     ui.start_timer = [this](int32_t ms) { timer_.start(ms); };
     ui.stop_timer = [this] { timer_.stop(); };
     ui.set_menu_caption = [this](int32_t id, const std::string& text) {
@@ -206,9 +209,7 @@ void MainWindow::connect_ui() {
         show_information(title, text);
     };
     ui.copy_canvas = [this] { copy_canvas(); };
-    ui.open_help = [](const std::string& page) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)));
-    };
+    ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
 }
 
 void MainWindow::show_information(const std::string& title, const std::string& text) {

@@ -16,6 +16,8 @@ int run_program(int argc, char** argv, viewer::Paths paths,
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kelvra");
+    // Ties the windows to the desktop entry and its icon (Wayland, task bars).
+    QGuiApplication::setDesktopFileName("io.github.kelvra.Kelvra");
     QApplication::setFont(QFont("Tahoma", 10, QFont::Bold)); // falls back to the sans-serif
     install_platform_hooks();
 
