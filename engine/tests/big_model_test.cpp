@@ -1,0 +1,195 @@
+// Models whose triangles are smaller than a pixel, through the library as a
+// client sees it: they show as their surface, and a frame that cannot get its
+// memory leaves the process running.
+#include "temp_folder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <kelvra/kelvra.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBG = 13882323, kLineColor = 0;
+
+// A closed torus in binary STL, `around` x `across` quads of two facets,
+// every facet counter-clockwise seen from outside.
+void write_torus(const std::string& path, int around, int across) {
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = {};
+    out.write(header, sizeof header);
+    const uint32_t count = 2u * static_cast<uint32_t>(around) * static_cast<uint32_t>(across);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    auto at = [&](int i, int j, float* v) {
+        const double u = 2 * M_PI * (i % around) / around, t = 2 * M_PI * (j % across) / across;
+        v[0] = static_cast<float>((3 + std::cos(t)) * std::cos(u));
+        v[1] = static_cast<float>((3 + std::cos(t)) * std::sin(u));
+        v[2] = static_cast<float>(std::sin(t));
+    };
+    std::vector<char> facet(50, 0);
+    auto put = [&](int i0, int j0, int i1, int j1, int i2, int j2) {
+        float v[9];
+        at(i0, j0, v), at(i1, j1, v + 3), at(i2, j2, v + 6);
+        std::memcpy(&facet[12], v, sizeof v);
+        out.write(facet.data(), 50);
+    };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            put(i, j, i + 1, j, i + 1, j + 1);
+            put(i, j, i + 1, j + 1, i, j + 1);
+        }
+}
+
+// Loads the model and places it as the viewer first shows it, tilted a
+// little so that its near side hides part of its far side.
+void load_and_fit(const std::string& path, int32_t w, int32_t h) {
+    int32_t dir = 3;
+    stl_SetGradientDir(&dir);
+    BSTR text = SysAllocStringByteLen(path.c_str(), static_cast<uint32_t>(path.size()));
+    stl_LoadObjectFromFile(&text);
+    SysFreeString(text);
+    stl_ResizeImage(&w, &h);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+    float turn = 3.1415927f + 0.7f;
+    stl_RotateAboutXAxis(&turn);
+}
+
+// A target canvas and the viewer's default settings.
+struct Frame {
+    RenderSettings s{};
+    uint32_t target;
+    int32_t width, height;
+
+    Frame(int32_t w, int32_t h) : target(kelvra_dc_create(w, h)), width(w), height(h) {
+        s.TargetDC = target;
+        s.Details = 3;
+        s.Gradient = 1;
+        s.PointColor = 16711680;
+        s.LineColor = kLineColor;
+        s.TriangleColor = 128;
+        s.BGColor = kBG;
+        s.BackFaceCull = 1;
+        s.DepthSort = 1;
+        s.PointSize = 2;
+        s.SurfaceLines = 1;
+        s.GradientDir = 3;
+        s.BGImageFit = 1;
+    }
+    ~Frame() { kelvra_dc_destroy(target); }
+
+    // The COLORREFs of the frame, row by row.
+    std::vector<int32_t> render() {
+        stl_Render(&s);
+        kelvra_surface k{};
+        kelvra_dc_surface(target, &k);
+        std::vector<int32_t> out;
+        for (int32_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const char*>(k.pixels) + y * k.stride);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = row[x]; // 0x00RRGGBB
+                out.push_back(
+                    static_cast<int32_t>((p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16));
+            }
+        }
+        return out;
+    }
+};
+
+// Tori ever denser in one small frame: from triangles of about a pixel to
+// triangles of a tenth of one. The defaults show the whole silhouette that
+// the frame without culling shows, in the surface's colours.
+TEST(SubPixelTriangles, TheDefaultsShowTheWholeSurfaceInItsColours) {
+    struct Case {
+        int around, across;
+        int32_t w, h;
+    } cases[] = {{120, 40, 96, 72}, {300, 100, 96, 72}, {600, 200, 64, 48}, {1000, 300, 40, 30}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(2 * k.around * k.across) + " facets in " + std::to_string(k.w) +
+                     " x " + std::to_string(k.h));
+        TempFolder dir;
+        write_torus(dir / "torus.stl", k.around, k.across);
+        load_and_fit(dir / "torus.stl", k.w, k.h);
+        Frame f(k.w, k.h);
+        const std::vector<int32_t> shown = f.render();
+        f.s.BackFaceCull = 0;
+        const std::vector<int32_t> unculled = f.render();
+        std::size_t covered = 0, missing = 0, lines = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (unculled[i] == kBG) continue;
+            ++covered;
+            missing += shown[i] == kBG;
+            lines += shown[i] == kLineColor;
+        }
+        ASSERT_GT(covered, shown.size() / 8) << "the torus fills a good part of the frame";
+        EXPECT_EQ(missing, 0u) << "of " << covered << " pixels the unculled frame covers";
+        EXPECT_EQ(lines, 0u) << "of " << covered << " pixels";
+    }
+}
+
+// ---- Frames without the memory they need ----
+
+std::vector<std::string> boxes;
+
+int32_t keep_box(const char* text, const char*, uint32_t, void*) {
+    boxes.emplace_back(text);
+    return 1;
+}
+
+// What the process has mapped, in bytes.
+uint64_t address_space() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// In a process of its own: a model that loads, then an address space that
+// leaves its frames no room to spare. Every frame arrives, showing the
+// background or the model; "Out of memory" is said at most once.
+int frame_without_room() {
+    TempFolder dir;
+    write_torus(dir / "torus.stl", 500, 300); // 300 000 facets
+    Frame f(320, 240);
+    // The frame's threads start under no limit, as they would have long
+    // before in any program.
+    stl_CreateSphere();
+    int32_t w = f.width, h = f.height;
+    stl_ResizeImage(&w, &h);
+    f.render();
+    load_and_fit(dir / "torus.stl", f.width, f.height);
+    kelvra_set_message_box_hook(keep_box, nullptr);
+    const rlimit room{address_space() + (4u << 20), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &room) != 0) return 2;
+    for (int frame = 0; frame < 3; ++frame) {
+        float turn = 0.1f;
+        stl_RotateAboutYAxis(&turn);
+        const std::vector<int32_t> pixels = f.render();
+        if (pixels.front() != kBG || pixels.back() != kBG) return 3; // no frame arrived
+    }
+    if (boxes.size() > 1) return 4;
+    if (!boxes.empty() && boxes.front() != "Out of memory") return 5;
+    return 0;
+}
+
+TEST(OutOfMemory, AFrameWithoutRoomShowsTheBackgroundOrTheModel) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(frame_without_room()), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
