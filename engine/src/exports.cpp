@@ -1,10 +1,10 @@
 // The library's C interface: each export finds the store and hands over to
 // the engine function that does the work, guarded so that no exception
-// reaches the caller. stl_Render and stl_LoadBGImage live beside the render
-// and the background picture.
+// reaches the caller. stl_LoadBGImage lives beside the background picture.
 #include "data.h"
 #include "gradient.h"
 #include "guarded.h"
+#include "render/frame.h"
 #include "shapes.h"
 #include "stl_reader.h"
 #include "store.h"
@@ -68,6 +68,10 @@ void stl_CenterModel(void) {
 void stl_ScaleToFit(void) {
     guarded([&] { engine::scale_to_fit(store()); });
 }
+void stl_Render(RenderSettings* settings) {
+    guarded([&] { engine::render(*settings); });
+}
+
 void stl_ResizeImage(int32_t* width, int32_t* height) {
     guarded([&] { engine::resize_image(store(), *width, *height); });
 }

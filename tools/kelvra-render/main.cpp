@@ -3,11 +3,11 @@
 #include "options.h"
 #include "png_writer.h"
 
-#include <core/settings.h>
 #include <cstdio>
 #include <kelvra/kelvra.h>
 #include <platform/files.h>
 #include <platform/profile.h>
+#include <settings/settings.h>
 #include <string>
 #include <vector>
 

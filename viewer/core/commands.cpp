@@ -63,7 +63,9 @@ void run_command(Viewer& v, int32_t command) {
     case id::kLines:
     case id::kPoints:
     case id::kSurface:
-        r.Details = command == id::kPoints ? 1 : command == id::kLines ? 2 : 3;
+        r.Details = command == id::kPoints  ? KELVRA_DETAILS_POINTS
+                    : command == id::kLines ? KELVRA_DETAILS_LINES
+                                            : KELVRA_DETAILS_SURFACES;
         render_now(v);
         update_menu_captions(v);
         break;
@@ -136,7 +138,9 @@ void run_command(Viewer& v, int32_t command) {
     case id::kCube:
     case id::kSphere:
     case id::kFile:
-        r.Shape = command - id::kCube + 1;
+        set_model_shape(s, command == id::kCube     ? Shape::Cube
+                           : command == id::kSphere ? Shape::Sphere
+                                                    : Shape::File);
         load_current_model(v);
         break;
     case id::kBGColor:

@@ -57,9 +57,11 @@ constexpr MenuEntry kMenu[] = {
 };
 
 constexpr Shortcut kShortcuts[] = {
-    {37, false, id::kMoveLeft},     {39, false, id::kMoveRight},       {38, false, id::kMoveUp},
-    {40, false, id::kMoveDown},     {'G', true, id::kNextGradientDir}, {'N', true, id::kNextFile},
-    {'P', true, id::kPreviousFile}, {'T', true, id::kShowTime},        {'Z', true, id::kHalfTurn},
+    {Key::Left, false, id::kMoveLeft},    {Key::Right, false, id::kMoveRight},
+    {Key::Up, false, id::kMoveUp},        {Key::Down, false, id::kMoveDown},
+    {Key::G, true, id::kNextGradientDir}, {Key::N, true, id::kNextFile},
+    {Key::P, true, id::kPreviousFile},    {Key::T, true, id::kShowTime},
+    {Key::Z, true, id::kHalfTurn},
 };
 
 } // namespace

@@ -55,9 +55,11 @@ struct MenuEntry {
 // The settings menu's 26 entries from the top.
 std::span<const MenuEntry> settings_menu();
 
-// Key codes as virtual-key numbers: 37 to 40 the arrows, a letter its capital.
+// The keys of the shortcuts; the toolkit's edge maps them to its own.
+enum class Key { Left, Right, Up, Down, G, N, P, T, Z };
+
 struct Shortcut {
-    int32_t key_code; // 37..40 the arrows, 'G', 'N', 'P', 'T', 'Z'
+    Key key;
     bool ctrl;
     int32_t command;
 };

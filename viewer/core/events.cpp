@@ -1,7 +1,7 @@
 #include "core/events.h"
 
 #include "core/data_views.h"
-#include "core/number_format.h"
+#include "settings/number_format.h"
 
 #include <algorithm>
 #include <platform/services.h>
@@ -61,6 +61,8 @@ void render_now(Viewer& v) {
 void model_changed(Viewer& v) {
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
+    // Triangle rows show corner indices up to the point count.
+    call(v.ui.fit_index_columns, text_form(std::max(v.point_count, 0)));
 }
 
 void handle_message(Viewer& v, uint32_t message) {

@@ -16,7 +16,16 @@ void write_key(const std::string& path, const Settings& s, const SettingKey& key
     platform::profile_set(path, kSettingsSection, key.name, setting_text(s, key.name));
 }
 
-void get(Viewer& v) {
+// A missing file, or one that cannot be deleted, is no error.
+void perform_reset_switch(const Viewer& v) {
+    const std::string& path = v.paths.settings_file;
+    if (!path.empty() && has_reset_switch(v.arguments)) ::unlink(path.c_str());
+}
+
+} // namespace
+
+void load_settings(Viewer& v) {
+    perform_reset_switch(v);
     const std::string& path = v.paths.settings_file;
     Settings& s = v.settings;
     const auto keys = setting_keys();
@@ -30,8 +39,10 @@ void get(Viewer& v) {
     for (const SettingKey& key : keys.subspan(kPlacementKeys)) read_key(path, s, key);
 }
 
-void save(Viewer& v) {
+void save_settings(Viewer& v) {
+    perform_reset_switch(v);
     const std::string& path = v.paths.settings_file;
+    if (path.empty()) return;
     Settings& s = v.settings;
     const auto keys = setting_keys();
     const bool minimised = v.ui.is_minimised && v.ui.is_minimised();
@@ -47,8 +58,6 @@ void save(Viewer& v) {
     }
     for (const SettingKey& key : keys.subspan(kPlacementKeys)) write_key(path, s, key);
 }
-
-} // namespace
 
 std::string settings_file_name(std::string_view program_path) {
     const auto slash = program_path.rfind('/');
@@ -67,16 +76,6 @@ bool has_reset_switch(std::span<const std::string> arguments) {
 
 void read_settings(const std::string& path, Settings& settings) {
     for (const SettingKey& key : setting_keys()) read_key(path, settings, key);
-}
-
-void settings_file(Viewer& v, std::string_view action) {
-    const std::string& path = v.paths.settings_file;
-    // A missing file, or one that cannot be deleted, is no error.
-    if (!path.empty() && has_reset_switch(v.arguments)) ::unlink(path.c_str());
-    if (action == "get")
-        get(v);
-    else if (action == "save" && !path.empty())
-        save(v);
 }
 
 } // namespace viewer

@@ -76,6 +76,8 @@ struct Ui {
     std::function<void(int64_t)> set_list_row_count;
     // Redraws the list's visible rows from the engine's tables.
     std::function<void()> refresh_list;
+    // Sizes the index columns for the widest index text of the new model.
+    std::function<void(const std::string&)> fit_index_columns;
 
     std::function<void(int32_t)> start_timer; // period in milliseconds
     std::function<void()> stop_timer;

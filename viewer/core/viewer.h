@@ -3,8 +3,8 @@
 // last reported. Everything runs on the user-interface thread.
 #pragma once
 
-#include "core/settings.h"
 #include "core/ui.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 #include <kelvra/kelvra.h>

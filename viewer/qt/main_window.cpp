@@ -56,19 +56,29 @@ void schedule_pump(void*) {
         qApp, [] { kelvra_pump_messages(); }, Qt::QueuedConnection);
 }
 
-int qt_key(int32_t key_code) {
-    switch (key_code) {
-    case 37:
+Qt::Key qt_key(viewer::Key key) {
+    using K = viewer::Key;
+    switch (key) {
+    case K::Left:
         return Qt::Key_Left;
-    case 38:
-        return Qt::Key_Up;
-    case 39:
+    case K::Right:
         return Qt::Key_Right;
-    case 40:
+    case K::Up:
+        return Qt::Key_Up;
+    case K::Down:
         return Qt::Key_Down;
-    default:
-        return key_code; // letters: Qt's key codes are their capitals
+    case K::G:
+        return Qt::Key_G;
+    case K::N:
+        return Qt::Key_N;
+    case K::P:
+        return Qt::Key_P;
+    case K::T:
+        return Qt::Key_T;
+    case K::Z:
+        return Qt::Key_Z;
     }
+    return Qt::Key_unknown;
 }
 
 } // namespace
@@ -125,7 +135,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::start() {
-    viewer::settings_file(v_, "get");
+    viewer::load_settings(v_);
     layout_toolbar();
     viewer::start(v_, handle_);
     const viewer::Settings& s = v_.settings;
@@ -139,8 +149,7 @@ void MainWindow::run_command(int32_t command) {
 
 void MainWindow::build_shortcuts() {
     for (const viewer::Shortcut& s : viewer::shortcuts()) {
-        const QKeySequence keys(qt_key(s.key_code) |
-                                (s.ctrl ? Qt::ControlModifier : Qt::NoModifier));
+        const QKeySequence keys(qt_key(s.key) | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier));
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
@@ -171,6 +180,9 @@ void MainWindow::connect_ui() {
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
     ui.set_list_row_count = [this](int64_t rows) { list_->set_row_count(rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
+    ui.fit_index_columns = [this](const std::string& widest) {
+        list_->fit_index_columns(qs(widest));
+    };
     ui.start_timer = [this](int32_t ms) { timer_.start(ms); };
     ui.stop_timer = [this] { timer_.stop(); };
     ui.set_menu_caption = [this](int32_t id, const std::string& text) {
@@ -278,7 +290,7 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (v_.ready && !saved_) {
-        viewer::settings_file(v_, "save");
+        viewer::save_settings(v_);
         saved_ = true;
     }
     // The boxes without an owner go with the window they belong to.

@@ -30,7 +30,7 @@ class SettingsFile : public ViewerTest {
         next.arguments = std::move(arguments);
         next.ui.move_window = [this](viewer::Point p) { rec.moves.push_back(p); };
         next.ui.resize_window = [this](viewer::Size s) { rec.resizes.push_back(s); };
-        viewer::settings_file(next, "get");
+        viewer::load_settings(next);
         return next.settings;
     }
 };
@@ -76,7 +76,7 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     }
     v.settings.Angle = -0.05f;
     outer = {-8, 12, 801, 602};
-    viewer::settings_file(v, "save");
+    viewer::save_settings(v);
 
     // A new file lists the keys in the table's order under one header.
     const std::vector<std::string> file = lines();
@@ -144,7 +144,7 @@ TEST_F(SettingsFile, UnknownKeysAndOtherSectionsSurviveASave) {
     write("; kept\n[Other]\nLeft=1\nMine=x\n\n[All]\nZoom=3\nleft=5\nDetails=1\n\n[Last]\nA=b\n");
     v.settings.rs.Details = 2;
     outer = {40, 50, 700, 500};
-    viewer::settings_file(v, "save");
+    viewer::save_settings(v);
     const std::vector<std::string> file = lines();
     const std::vector<std::string> start = {"; kept", "[Other]", "Left=1",   "Mine=x",    "",
                                             "[All]",  "Zoom=3",  "Left= 40", "Details= 2"};
@@ -160,7 +160,7 @@ TEST_F(SettingsFile, AMinimisedOrMaximisedWindowKeepsTheStoredPlacement) {
         write("[All]\nLeft=11\nTop=-22\nWidth=333\nHeight=444\nDetails=1\n");
         minimised = min;
         maximised = !min;
-        viewer::settings_file(v, "save");
+        viewer::save_settings(v);
         const std::string text = contents();
         EXPECT_NE(text.find("Left=11\nTop=-22\nWidth=333\nHeight=444\nDetails= 3\n"),
                   std::string::npos)
@@ -182,34 +182,23 @@ TEST_F(SettingsFile, TheResetSwitchDeletesTheFileForBothActions) {
         write("[All]\nOther=x\n");
         v.arguments = {reset};
         maximised = true;
-        viewer::settings_file(v, "save");
+        viewer::save_settings(v);
         const std::string text = contents();
         EXPECT_EQ(text.find("Other"), std::string::npos);
         EXPECT_EQ(text.find("Left"), std::string::npos);
         EXPECT_EQ(text.rfind("[All]\nCFN=", 0), 0u) << text;
         EXPECT_NE(text.find("SurfaceLines= 1\nCustomColorC00= 0\n"), std::string::npos);
-
-        // Any other action only resets.
-        write("[All]\nDetails=1\n");
-        viewer::settings_file(v, "Get");
-        EXPECT_FALSE(fs::exists(path()));
         v.arguments.clear();
         maximised = false;
     }
 }
 
-TEST_F(SettingsFile, WithoutTheSwitchOtherActionsDoNothing) {
-    write("[All]\nDetails=1\n");
-    for (const char* action : {"Get", "SAVE", "", "load"}) viewer::settings_file(v, action);
-    EXPECT_EQ(contents(), "[All]\nDetails=1\n");
-}
-
 TEST_F(SettingsFile, StartUpFallbackIsSavedAtExit) {
     // A stored cube whose file is gone starts as the sphere and is saved so.
     write("[All]\nCFN=stl_models/gone.stl\nShape=1\n");
-    viewer::settings_file(v, "get");
+    viewer::load_settings(v);
     start();
-    viewer::settings_file(v, "save");
+    viewer::save_settings(v);
     EXPECT_NE(contents().find("CFN=\n"), std::string::npos);
     EXPECT_NE(contents().find("Shape= 2\n"), std::string::npos);
 }

@@ -7,7 +7,8 @@
 //   int32_t size = viewer::setting_int(" 2.5");      // 2
 //
 // The key table lists every key of section "All" in file order with its
-// default text; kelvra-render reads a settings file through the same table.
+// default text and the field it fills; kelvra-render reads a settings file
+// through the same table.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace viewer {
 
@@ -40,12 +42,27 @@ struct Settings {
     std::array<int32_t, 16> CustomColors{};
 };
 
+// The model source, as RenderSettings::Shape and the "Shape" key hold it.
+enum class Shape : int32_t { Cube = 1, Sphere = 2, File = 3 };
+
+inline Shape model_shape(const Settings& s) {
+    return static_cast<Shape>(s.rs.Shape);
+}
+inline void set_model_shape(Settings& s, Shape shape) {
+    s.rs.Shape = static_cast<int32_t>(shape);
+}
+
 enum class SettingKind { Integer, Float, Text };
+
+// Where a key's value lives: a whole number, a real, or a text field of
+// platform::kTextFieldSize bytes; the alternative matches the key's kind.
+using SettingField = std::variant<int32_t*, float*, char*>;
 
 struct SettingKey {
     std::string_view name;
     SettingKind kind;
     std::string_view fallback; // the default, as the file would hold it
+    SettingField (*field)(Settings&);
 };
 
 // Every key in the order it is read and written: Left .. SurfaceLines, then
