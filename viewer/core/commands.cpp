@@ -6,7 +6,9 @@
 #include "core/data_views.h"
 #include "core/events.h"
 #include "core/model_sources.h"
+#include "core/save_picture.h"
 #include "core/value_prompts.h"
+#include "core/views.h"
 
 #include <numbers>
 
@@ -218,6 +220,23 @@ void run_command(Viewer& v, int32_t command) {
     case id::kAsIsData:
         toggle(s.AsIsData);
         update_menu_captions(v);
+        break;
+    case id::kViewFront:
+    case id::kViewBack:
+    case id::kViewLeft:
+    case id::kViewRight:
+    case id::kViewTop:
+    case id::kViewBottom:
+    case id::kViewIso:
+        show_view(v, static_cast<View>(command - id::kViewFront));
+        break;
+    case id::kShading:
+        toggle(s.Shading);
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kSavePicture:
+        save_picture(v);
         break;
     default:
         break;

@@ -1,4 +1,4 @@
-// viewer: the Kelvra desktop program.
+// viewer (installed as kelvra): the Kelvra desktop program.
 #include "core/command_line.h"
 #include "core/settings_file.h"
 #include "qt/main_window.h"
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kelvra");
+    // Ties the windows to the desktop entry and its icon (Wayland, task bars).
+    QGuiApplication::setDesktopFileName("io.github.kelvra.Kelvra");
     QApplication::setFont(QFont("Tahoma", 10, QFont::Bold)); // falls back to the sans-serif
     viewer_qt::install_platform_hooks();
 
