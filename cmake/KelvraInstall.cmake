@@ -5,10 +5,10 @@
 include(GNUInstallDirs)
 
 file(RELATIVE_PATH _kelvra_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(viewer kelvra-render PROPERTIES INSTALL_RPATH "$ORIGIN/${_kelvra_bin_to_lib}")
+set_target_properties(viewer kelvra-render kelvra-info PROPERTIES INSTALL_RPATH "$ORIGIN/${_kelvra_bin_to_lib}")
 set_target_properties(kelvra kelvra_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS viewer kelvra-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS viewer kelvra-render kelvra-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelvra kelvra_platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES engine/include/kelvra/kelvra.h platform/include/kelvra/platform.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvra)
