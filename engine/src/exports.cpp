@@ -1,8 +1,9 @@
 // The library's C interface: each export finds the store and hands over to
-// the engine function that does the work. stl_Render and stl_LoadBGImage
-// live beside the render and the background picture.
+// the engine function that does the work. stl_LoadBGImage lives beside the
+// background picture.
 #include "data.h"
 #include "gradient.h"
+#include "render/frame.h"
 #include "shapes.h"
 #include "stl_reader.h"
 #include "store.h"
@@ -63,6 +64,10 @@ void stl_CenterModel(void) {
 void stl_ScaleToFit(void) {
     engine::scale_to_fit(store());
 }
+void stl_Render(RenderSettings* settings) {
+    engine::render(*settings);
+}
+
 void stl_ResizeImage(int32_t* width, int32_t* height) {
     engine::resize_image(store(), *width, *height);
 }

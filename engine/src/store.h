@@ -54,6 +54,7 @@ struct Store {
     Limits point_limits{};
     Limits triangle_limits{};
     RenderSettings settings{}; // the copy made by the last render that found a model
+    int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;

@@ -25,6 +25,9 @@ const char* const kExports[] = {
     "stl_SetGradientDir",   "stl_SetPointGradientColors",
     "stl_SetPointHighLow",  "stl_SetTriangleGradientColors",
 };
+const char* const kExtensions[] = {"kelvra_move",           "kelvra_set_shading",
+                                    "kelvra_measure_mesh",   "kelvra_mesh_job_begin",
+                                    "kelvra_mesh_job_run",   "kelvra_mesh_job_free"};
 const char* const kTextFunctions[] = {"SysAllocStringByteLen", "SysFreeString", "SysStringByteLen"};
 
 class ClientDlopen : public ::testing::Test {
@@ -39,10 +42,11 @@ class ClientDlopen : public ::testing::Test {
 };
 void* ClientDlopen::library = nullptr;
 
-TEST_F(ClientDlopen, FindsEveryExportAndTheTextFunctions) {
+TEST_F(ClientDlopen, FindsEveryExportTheExtensionsAndTheTextFunctions) {
     ASSERT_NE(library, nullptr) << dlerror();
     static_assert(std::size(kExports) == 28);
     for (const char* name : kExports) EXPECT_NE(dlsym(library, name), nullptr) << name;
+    for (const char* name : kExtensions) EXPECT_NE(dlsym(library, name), nullptr) << name;
     for (const char* name : kTextFunctions) EXPECT_NE(dlsym(library, name), nullptr) << name;
 }
 

@@ -3,11 +3,10 @@
 #include "options.h"
 #include "png_writer.h"
 
-#include <core/settings.h>
 #include <cstdio>
 #include <kelvra/kelvra.h>
-#include <platform/files.h>
 #include <platform/profile.h>
+#include <settings/settings.h>
 #include <string>
 #include <vector>
 
@@ -29,14 +28,16 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     s = viewer::default_settings();
     s.BGImage[0] = '\0';
     if (!o.settings_file.empty()) {
-        if (!platform::file_exists(o.settings_file)) {
+        const platform::ProfileSection file =
+            platform::profile_read_section(o.settings_file, viewer::kSettingsSection);
+        if (!file.readable) {
             error = "cannot read the settings file " + o.settings_file;
             return false;
         }
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const bool picture = key.name == "BGImage";
-            const std::string text = platform::profile_get(
-                o.settings_file, viewer::kSettingsSection, key.name, picture ? "" : key.fallback);
+            const std::string text =
+                platform::profile_get(file, key.name, picture ? "" : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
     }

@@ -1,7 +1,7 @@
 #include "core/captions.h"
 
 #include "core/controls.h"
-#include "core/number_format.h"
+#include "settings/number_format.h"
 
 #include <platform/text_field.h>
 
@@ -26,23 +26,24 @@ MenuState menu_state(const Settings& s) {
     // A check state is the flag's lowest bit, as a button state word would take it.
     auto on = [](int32_t flag) { return (flag & 1) != 0; };
     m.button_checks = {
-        {id::kRotateX, on(s.RotateX)},   {id::kRotateY, on(s.RotateY)},
-        {id::kRotateZ, on(s.RotateZ)},   {id::kPoints, r.Details == 1},
-        {id::kLines, r.Details == 2},    {id::kSurface, r.Details == 3},
-        {id::kShowData, on(s.ShowData)}, {id::kShowBGImage, on(r.ShowBGImage)},
+        {id::kRotateX, on(s.RotateX)},
+        {id::kRotateY, on(s.RotateY)},
+        {id::kRotateZ, on(s.RotateZ)},
+        {id::kPoints, r.Details == KELVRA_DETAILS_POINTS},
+        {id::kLines, r.Details == KELVRA_DETAILS_LINES},
+        {id::kSurface, r.Details == KELVRA_DETAILS_SURFACES},
+        {id::kShowData, on(s.ShowData)},
+        {id::kShowBGImage, on(r.ShowBGImage)},
         {id::kGradient, on(r.Gradient)},
     };
+    const Shape shape = model_shape(s);
     m.menu_checks = {
-        {id::kCube, r.Shape == 1},
-        {id::kSphere, r.Shape == 2},
-        {id::kFile, r.Shape == 3},
-        {id::kMarkers, r.ShowMarkers == 1},
-        {id::kStretchBGImage, r.BGImageFit == 1},
-        {id::kSurfaceLines, r.SurfaceLines == 1},
-        {id::kBackFaceCull, r.BackFaceCull == 1},
-        {id::kDepthSort, r.DepthSort == 1},
-        {id::kOrthographic, r.Orthographic == 1},
-        {id::kAsIsData, s.AsIsData == 1},
+        {id::kCube, shape == Shape::Cube},        {id::kSphere, shape == Shape::Sphere},
+        {id::kFile, shape == Shape::File},        {id::kMarkers, r.ShowMarkers == 1},
+        {id::kStretchBGImage, r.BGImageFit == 1}, {id::kSurfaceLines, r.SurfaceLines == 1},
+        {id::kBackFaceCull, r.BackFaceCull == 1}, {id::kDepthSort, r.DepthSort == 1},
+        {id::kOrthographic, r.Orthographic == 1}, {id::kAsIsData, s.AsIsData == 1},
+        {id::kShading, s.Shading != 0},
     };
     return m;
 }

@@ -2,8 +2,8 @@
 // and the data list's visibility that follow from the settings.
 #pragma once
 
-#include "core/settings.h"
 #include "core/viewer.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,9 @@
 #include "core/data_views.h"
 #include "core/events.h"
 #include "core/model_sources.h"
+#include "core/save_picture.h"
 #include "core/value_prompts.h"
+#include "core/views.h"
 
 #include <numbers>
 
@@ -63,7 +65,9 @@ void run_command(Viewer& v, int32_t command) {
     case id::kLines:
     case id::kPoints:
     case id::kSurface:
-        r.Details = command == id::kPoints ? 1 : command == id::kLines ? 2 : 3;
+        r.Details = command == id::kPoints  ? KELVRA_DETAILS_POINTS
+                    : command == id::kLines ? KELVRA_DETAILS_LINES
+                                            : KELVRA_DETAILS_SURFACES;
         render_now(v);
         update_menu_captions(v);
         break;
@@ -136,7 +140,9 @@ void run_command(Viewer& v, int32_t command) {
     case id::kCube:
     case id::kSphere:
     case id::kFile:
-        r.Shape = command - id::kCube + 1;
+        set_model_shape(s, command == id::kCube     ? Shape::Cube
+                           : command == id::kSphere ? Shape::Sphere
+                                                    : Shape::File);
         load_current_model(v);
         break;
     case id::kBGColor:
@@ -214,6 +220,23 @@ void run_command(Viewer& v, int32_t command) {
     case id::kAsIsData:
         toggle(s.AsIsData);
         update_menu_captions(v);
+        break;
+    case id::kViewFront:
+    case id::kViewBack:
+    case id::kViewLeft:
+    case id::kViewRight:
+    case id::kViewTop:
+    case id::kViewBottom:
+    case id::kViewIso:
+        show_view(v, static_cast<View>(command - id::kViewFront));
+        break;
+    case id::kShading:
+        toggle(s.Shading);
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kSavePicture:
+        save_picture(v);
         break;
     default:
         break;

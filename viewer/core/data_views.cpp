@@ -1,7 +1,7 @@
 #include "core/data_views.h"
 
 #include "core/captions.h"
-#include "core/number_format.h"
+#include "settings/number_format.h"
 
 #include <platform/text_field.h>
 
@@ -21,17 +21,16 @@ const char* on_off(int32_t flag) {
     return flag != 0 ? "On" : "Off";
 }
 
-std::string model_type(int32_t shape) {
+std::string model_type(Shape shape) {
     switch (shape) {
-    case 1:
+    case Shape::Cube:
         return "Cube";
-    case 2:
+    case Shape::Sphere:
         return "Sphere";
-    case 3:
+    case Shape::File:
         return "File";
-    default:
-        return "";
     }
+    return "";
 }
 
 } // namespace
@@ -67,7 +66,7 @@ std::string model_info_text(const Viewer& v) {
     const std::string end = "\r\n";
     const std::string gap = "\r\n\r\n";
     std::string t;
-    t += "Model Type: \t" + model_type(r.Shape) + end;
+    t += "Model Type: \t" + model_type(model_shape(s)) + end;
     t += "Points: \t\t" + format_mask(v.point_count, "###,###,##0") + end;
     t += "Triangles: \t\t" + format_mask(v.triangle_count, "###,###,##0") + gap;
     t += "BG Image: \t" + file_part(platform::field_text(s.BGImage)) + gap;

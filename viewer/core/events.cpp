@@ -1,7 +1,7 @@
 #include "core/events.h"
 
 #include "core/data_views.h"
-#include "core/number_format.h"
+#include "settings/number_format.h"
 
 #include <algorithm>
 #include <platform/services.h>
@@ -48,6 +48,7 @@ void refit_model(Viewer& v) {
 
 void render_now(Viewer& v) {
     v.start_counter = platform::counter_now();
+    kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
     stl_Render(&v.settings.rs);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();
@@ -61,6 +62,8 @@ void render_now(Viewer& v) {
 void model_changed(Viewer& v) {
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
+    // Triangle rows show corner indices up to the point count.
+    call(v.ui.fit_index_columns, text_form(std::max(v.point_count, 0)));
 }
 
 void handle_message(Viewer& v, uint32_t message) {
@@ -83,6 +86,13 @@ void left_press(Viewer& v, bool over_canvas, Point position) {
 }
 
 void pointer_move(Viewer& v, Point position) {
+    if (v.panning && position != v.pan_last) {
+        kelvra_move(static_cast<float>(position.x - v.pan_last.x),
+                    static_cast<float>(position.y - v.pan_last.y));
+        v.pan_last = position;
+        render_now(v);
+        refresh_list(v);
+    }
     if (!v.dragging) return;
     v.step = {v.last.x - position.x, v.last.y - position.y};
     // Vertical movement is governed by the Y switch and horizontal by the X
@@ -105,6 +115,15 @@ void pointer_move(Viewer& v, Point position) {
 void left_release(Viewer& v) {
     v.dragging = false;
     call(v.ui.focus_toolbar);
+}
+
+void middle_press(Viewer& v, Point position) {
+    v.panning = true;
+    v.pan_last = position;
+}
+
+void middle_release(Viewer& v) {
+    v.panning = false;
 }
 
 void spin_tick(Viewer& v) {

@@ -30,6 +30,10 @@ void left_press(Viewer& v, bool over_canvas, Point position);
 void pointer_move(Viewer& v, Point position);
 // Every left release ends the drag, wherever the pointer is.
 void left_release(Viewer& v);
+// The middle button drags the model in the picture's plane, following the
+// pointer pixel for pixel; pointer_move carries it out.
+void middle_press(Viewer& v, Point position);
+void middle_release(Viewer& v);
 void spin_tick(Viewer& v);
 void resized(Viewer& v);
 

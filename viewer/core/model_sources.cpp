@@ -51,17 +51,15 @@ std::string standard_title(const Settings& settings, std::string_view engine_ver
     std::string title = "Kelvra Demo  v2.0   DLL v";
     title += engine_version;
     title += "     ";
-    switch (settings.rs.Shape) {
-    case 1:
+    switch (model_shape(settings)) {
+    case Shape::Cube:
         title += "<Cube>";
         break;
-    case 2:
+    case Shape::Sphere:
         title += "<Sphere>";
         break;
-    case 3:
+    case Shape::File:
         title += platform::field_text(settings.rs.CFN);
-        break;
-    default:
         break;
     }
     return title;
@@ -141,22 +139,20 @@ void set_standard_title(Viewer& v) {
 void load_current_model(Viewer& v) {
     RenderSettings& r = v.settings.rs;
     stl_SetGradientDir(&r.GradientDir);
-    switch (r.Shape) {
-    case 1:
+    switch (model_shape(v.settings)) {
+    case Shape::Cube:
         stl_CreateCube();
         break;
-    case 2:
+    case Shape::Sphere:
         stl_CreateSphere();
         break;
-    case 3: {
+    case Shape::File: {
         const std::string path = resolve_path(v.paths, cfn(v));
         BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
         if (text) stl_LoadObjectFromFile(&text);
         SysFreeString(text);
         break;
     }
-    default:
-        break;
     }
     refit_model(v);
     float half_turn = std::numbers::pi_v<float>;
@@ -182,7 +178,7 @@ void open_model_dialog(Viewer& v) {
     if (!chosen || chosen->empty() || !platform::file_exists(resolve_path(v.paths, *chosen)))
         return;
     set_cfn(v, *chosen);
-    v.settings.rs.Shape = 3;
+    set_model_shape(v.settings, Shape::File);
     load_current_model(v);
 }
 
@@ -191,7 +187,7 @@ void drop_files(Viewer& v, const std::vector<std::string>& paths) {
     const std::string& path = paths.front();
     if (!platform::file_exists(resolve_path(v.paths, path)) || !has_model_extension(path)) return;
     set_cfn(v, path);
-    v.settings.rs.Shape = 3;
+    set_model_shape(v.settings, Shape::File);
     load_current_model(v);
 }
 
@@ -206,7 +202,7 @@ void step_model(Viewer& v, int direction) {
         }
         set_cfn(v, models + first);
     }
-    v.settings.rs.Shape = 3;
+    set_model_shape(v.settings, Shape::File);
     set_cfn(v, step_model_file(direction, cfn(v), kModelExtensions, v.paths));
     load_current_model(v);
 }

@@ -1,18 +1,19 @@
-// SettingsFile: every preference, the custom colours and the main window's
-// placement, read once at start-up ("get") and written once at close
-// ("save"), one profile call per key, section "All".
+// The settings file: every preference, the custom colours and the main
+// window's placement, read once at start-up and written once at close,
+// section "All", each in one pass over the file.
 //
 //   v.paths.settings_file = folder + viewer::settings_file_name(program_path);
-//   viewer::settings_file(v, "get");   // ... the run ...
-//   viewer::settings_file(v, "save");
+//   viewer::load_settings(v);   // ... the run ...
+//   viewer::save_settings(v);
 //
 // Keys the viewer does not know, and other sections, stay in the file as they
-// are. Each write replaces the file atomically, so an interrupted save leaves
-// a whole file behind (some keys old, the rest new).
+// are. A save replaces the whole file atomically: every key is saved, or,
+// when anything fails (a full disk, a read-only file), the old file stays as
+// it was and a message box says why.
 #pragma once
 
-#include "core/settings.h"
 #include "core/viewer.h"
+#include "settings/settings.h"
 
 #include <span>
 #include <string>
@@ -33,8 +34,14 @@ bool has_reset_switch(std::span<const std::string> arguments);
 // says; the placement keys only into Left, Top, Width and Height.
 void read_settings(const std::string& path, Settings& settings);
 
-// "get" or "save" (exact); any other action only performs the reset switch,
-// which deletes the file before either action.
-void settings_file(Viewer& v, std::string_view action);
+// Both first perform the reset switch, which deletes the file.
+// Reads every key, placing the window as soon as its placement is read.
+void load_settings(Viewer& v);
+// Writes every key; nothing without a settings file. False, after the
+// message box, when the file could not be written.
+bool save_settings(Viewer& v);
+
+// What that message box says: `why` in a few words, then the file.
+std::string settings_not_saved_message(const std::string& why, const std::string& path);
 
 } // namespace viewer

@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/command_line.h"
 #include "core/events.h"
 #include "core/model_sources.h"
 
@@ -41,16 +42,20 @@ void start(Viewer& v, uint32_t window) {
     if (platform::file_exists(picture)) stl_LoadBGImage(const_cast<char*>(picture.c_str()));
 
     if (!platform::file_exists(resolve_path(v.paths, platform::field_text(s.rs.CFN)))) {
-        s.rs.Shape = 2;
+        set_model_shape(s, Shape::Sphere);
         platform::copy_to_field(s.rs.CFN, "");
     }
     // A model given on the command line (as a file manager does) is taken as
-    // a drop would take it.
-    if (const std::string file = model_argument(v.arguments);
-        !file.empty() && file.size() < sizeof s.rs.CFN && platform::file_exists(file) &&
-        has_model_extension(file)) {
-        platform::copy_to_field(s.rs.CFN, file);
-        s.rs.Shape = 3;
+    // a drop would take it; one that cannot be is said so, and the remembered
+    // model shows.
+    if (const std::string file = model_argument(v.arguments); !file.empty()) {
+        if (const std::string problem = model_argument_problem(file); problem.empty()) {
+            platform::copy_to_field(s.rs.CFN, file);
+            set_model_shape(s, Shape::File);
+        } else {
+            platform::message_box(model_argument_message(problem, file), {},
+                                  KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
+        }
     }
     if (s.Spin) call(v.ui.start_timer, s.Interval);
     load_current_model(v);

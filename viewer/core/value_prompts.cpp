@@ -1,7 +1,7 @@
 #include "core/value_prompts.h"
 
-#include "core/number_format.h"
-#include "core/settings.h"
+#include "settings/number_format.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <platform/text_field.h>

@@ -3,8 +3,8 @@
 // last reported. Everything runs on the user-interface thread.
 #pragma once
 
-#include "core/settings.h"
 #include "core/ui.h"
+#include "settings/settings.h"
 
 #include <cstdint>
 #include <kelvra/kelvra.h>
@@ -41,6 +41,10 @@ struct Viewer {
     bool dragging = false;
     Point last{};
     Point step{};
+
+    // The middle-button drag that moves the model in the picture's plane.
+    bool panning = false;
+    Point pan_last{};
 
     int64_t counter_frequency = 1;
     int64_t start_counter = 0, end_counter = 0;

@@ -3,10 +3,10 @@
 // a character boundary, and the number texts the viewer writes must read back
 // as the numbers they came from: integers exactly, single-precision values to
 // the seven significant digits they are written with.
-#include "core/number_format.h"
-#include "core/settings.h"
 #include "core/settings_file.h"
 #include "memory_file.h"
+#include "settings/number_format.h"
+#include "settings/settings.h"
 
 #include <cmath>
 #include <cstdint>

@@ -276,6 +276,22 @@ void DataList::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// The release stays here: passed on, the main window would take it for the
+// end of a drag and hand the focus to the toolbar.
+void DataList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        event->accept();
+    else
+        QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void DataList::fit_index_columns(const QString& widest) {
+    // A little room beyond the text: elision measures it to the fraction of a pixel.
+    const int needed = fontMetrics().horizontalAdvance(widest) + 2 * kTextMargin + 2;
+    for (int column = 0; column < 3; ++column)
+        header_->resizeSection(column, std::max(viewer::kListColumns[column].width, needed));
+}
+
 void DataList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     layout_header();

@@ -42,6 +42,9 @@ class DataList : public QAbstractScrollArea {
     void select_row(int64_t row);
 
     QHeaderView* header() const { return header_; }
+    // Widens the first three columns, where triangle rows show corner
+    // indices, so that `widest` fits; never below their own widths.
+    void fit_index_columns(const QString& widest);
     int row_height() const;
     // Rows wholly visible, at least 1.
     int64_t page_rows() const;
@@ -53,6 +56,7 @@ class DataList : public QAbstractScrollArea {
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -2,8 +2,9 @@
 // nothing kept per row, the list view's keys, wheel, scroll bar and selection;
 // and in the main window over the engine's cube.
 #include "core/data_views.h"
-#include "core/number_format.h"
+#include "core/model_sources.h"
 #include "qt/data_list.h"
+#include "settings/number_format.h"
 #include "window_fixture.h"
 
 #include <QHeaderView>
@@ -192,6 +193,69 @@ TEST_F(ListInWindow, ShowsTheEnginesCube) {
     EXPECT_EQ(viewer::list_cell_text(v, 0, 0), viewer::format_mask(v.points[1].X, "0.0"));
     window->run_command(id::kShowData);
     EXPECT_FALSE(list->isVisible());
+}
+
+// The list keeps the focus a click gives it: its paging keys scroll it, and
+// the arrow keys still move the model.
+TEST_F(ListInWindow, KeepsTheFocusAClickGivesItAndPagesWithTheKeys) {
+    write_settings("ShowData=1\n");
+    show();
+    viewer_qt::DataList* list = window->data_list();
+    ASSERT_GT(list->row_count(), 1000); // the sphere's points and triangles
+    const int h = list->row_height();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(30, h / 2));
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->selected_row(), 0);
+
+    const int64_t page = list->page_rows();
+    const int64_t last = list->row_count() - 1;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int64_t selected;
+    } steps[] = {
+        {Qt::Key_PageDown, {}, page},
+        {Qt::Key_End, {}, last},
+        {Qt::Key_Home, {}, 0},
+        {Qt::Key_End, Qt::ControlModifier, last},
+        {Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.modifiers);
+        EXPECT_EQ(list->selected_row(), s.selected) << s.key;
+        EXPECT_TRUE(list->hasFocus());
+    }
+    const std::vector<PointRecord> before = points();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_FALSE(same_xyz(points(), before)); // the model moved
+    EXPECT_EQ(list->selected_row(), 0);       // the list did not
+    EXPECT_TRUE(list->hasFocus());
+}
+
+// Seven-digit indices fit their columns when the model loads; the colour
+// columns keep their widths.
+TEST_F(ListInWindow, IndexColumnsFitTheLargestIndexOfTheModel) {
+    write_settings("ShowData=1\n");
+    const fs::path big = root / "big.stl";
+    write_stl(big, 400'000); // 1,200,000 points
+    show();
+    viewer_qt::DataList* list = window->data_list();
+    QHeaderView* header = list->header();
+    EXPECT_EQ(header->sectionSize(0), 64); // the sphere's indices fit the column as it is
+    window->core().arguments.clear();
+    viewer::drop_files(window->core(), {big.string()});
+    ASSERT_EQ(window->core().point_count, 1'200'000);
+    const int needed = list->fontMetrics().horizontalAdvance(" 1200000");
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_GE(header->sectionSize(column), needed + 8) << column;
+        const QString shown = list->fontMetrics().elidedText(
+            " 1200000", Qt::ElideRight, header->sectionSize(column) - 8);
+        EXPECT_EQ(shown, " 1200000");
+    }
+    for (int column = 3; column < 6; ++column) EXPECT_EQ(header->sectionSize(column), 45);
+    // A smaller model again: the Part's widths.
+    window->run_command(id::kCube);
+    EXPECT_EQ(header->sectionSize(0), 64);
 }
 
 } // namespace

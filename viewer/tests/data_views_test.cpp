@@ -1,6 +1,6 @@
 #include "core/controls.h"
 #include "core/data_views.h"
-#include "core/number_format.h"
+#include "settings/number_format.h"
 #include "viewer_fixture.h"
 
 #include <platform/text_field.h>

@@ -288,4 +288,16 @@ TEST_F(ViewerOnX, WhatIsLeftAtCloseIsFoundAtTheNextStart) {
     EXPECT_NE(settings().find("Left= 300\nTop= 300\nWidth= 750\nHeight= 600\n"), std::string::npos);
     EXPECT_NE(settings().find("ShowTime= 0\n"), std::string::npos);
 }
+// --help and --version answer without a display and open no window.
+TEST(ViewerCommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
+    const std::string program = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
+                                KELVRA_VIEWER_PATH + "' ";
+    const std::string help = output_of(program + "--help 2>&1; echo \"exit $?\"");
+    EXPECT_TRUE(help.starts_with("Usage: viewer [MODEL] [--clear]")) << help;
+    EXPECT_NE(help.find("viewer.ini"), std::string::npos) << help;
+    EXPECT_TRUE(help.ends_with("exit 0")) << help;
+    EXPECT_EQ(output_of(program + "--version 2>&1; echo \"exit $?\""),
+              "viewer 2.0, engine 2.0\nexit 0");
+}
+
 } // namespace

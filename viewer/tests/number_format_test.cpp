@@ -1,5 +1,5 @@
-#include "core/number_format.h"
-#include "core/settings.h"
+#include "settings/number_format.h"
+#include "settings/settings.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

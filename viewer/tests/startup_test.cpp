@@ -1,3 +1,4 @@
+#include "core/command_line.h"
 #include "core/controls.h"
 #include "core/model_sources.h"
 #include "viewer_fixture.h"
@@ -93,14 +94,70 @@ TEST_F(StartUp, AModelOnTheCommandLineIsLoadedAsADropWouldBe) {
     EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / "part.STL").string());
 }
 
-TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsIgnored) {
+// The box the engine's hook would show, recorded.
+int32_t record_box(const char* text, const char*, uint32_t, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+    return 1;
+}
+
+TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsSaidSoAndTheRememberedModelShows) {
     touch(root / "notes.txt");
-    for (const std::string& argument :
-         {(root / "notes.txt").string(), (root / "gone.stl").string(), root.string()}) {
-        v.arguments = {argument};
+    fs::create_directory(root / "stl_models");
+    write_stl(root / "stl_models" / "ship.stla", 3);
+    const std::string gone = (root / "gone.stl").string();
+    const std::string notes = (root / "notes.txt").string();
+    const struct {
+        std::string argument;
+        std::string problem;
+    } cases[] = {
+        {gone, "File not found"},
+        {(root / "no" / "such.stl").string(), "Path not found"},
+        {root.string(), "This is a folder, not a model file"},
+        {notes, "Not a model file: the name must end in .stl, .stla or .stlb"},
+        {"/" + std::string(300, 'a') + ".stl", "Bad file name"},
+    };
+    std::vector<std::string> boxes;
+    kelvra_set_message_box_hook(&record_box, &boxes);
+    for (const auto& c : cases) {
+        boxes.clear();
+        rec.titles.clear();
+        v.settings.rs.Shape = 3;
+        platform::copy_to_field(v.settings.rs.CFN, "stl_models/ship.stla");
+        v.arguments = {c.argument};
         start();
-        EXPECT_EQ(v.settings.rs.Shape, 2) << argument;
+        ASSERT_EQ(boxes.size(), 1u) << c.argument;
+        EXPECT_EQ(boxes[0], "Cannot open the model named on the command line:\r\n" + c.problem +
+                                "\r\n" + c.argument);
+        // Then as before: the remembered model, named in the title.
+        EXPECT_EQ(v.settings.rs.Shape, 3);
+        EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     stl_models/ship.stla");
     }
+    // A usable model says nothing.
+    boxes.clear();
+    v.arguments = {(root / "stl_models" / "ship.stla").string()};
+    start();
+    EXPECT_TRUE(boxes.empty());
+    kelvra_set_message_box_hook(nullptr, nullptr);
+}
+
+TEST_F(StartUp, HelpAndVersionAreAnsweredAndNothingElseIs) {
+    v.paths.settings_file = "/home/u/.config/kelvra/viewer.ini";
+    v.paths.data_folder = "/home/u/.local/share/kelvra/";
+    v.paths.shared_folder = "/usr/share/kelvra/";
+    for (const char* option : {"--help", "-h"}) {
+        const auto text = viewer::command_line_reply("kelvra", {"x.stl", option}, v.paths);
+        ASSERT_TRUE(text) << option;
+        for (const char* part : {"Usage: kelvra [MODEL] [--clear]", "--clear", "--version",
+                                 "/home/u/.config/kelvra/viewer.ini",
+                                 "/home/u/.local/share/kelvra/stl_models/",
+                                 "/home/u/.local/share/kelvra/bgimages/",
+                                 "/usr/share/kelvra/help/index.html"})
+            EXPECT_NE(text->find(part), std::string::npos) << part << " in\n" << *text;
+    }
+    EXPECT_EQ(viewer::command_line_reply("viewer", {"--version"}, v.paths),
+              "viewer 2.0, engine 2.0\n");
+    EXPECT_FALSE(viewer::command_line_reply("viewer", {}, v.paths));
+    EXPECT_FALSE(viewer::command_line_reply("viewer", {"--clear", "m.stl"}, v.paths));
 }
 
 TEST(ModelArgument, TakesTheFirstPlainArgumentMadeAbsolute) {

@@ -150,7 +150,37 @@ KELVRA_API void stl_SetData(ArrayDescriptor* points, ArrayDescriptor* triangles)
 /* "2.0", owned by the caller. */
 KELVRA_API BSTR stl_GetDLLVersion(void);
 
-/* ---- Extension: the mesh report ----
+/* ---- Extensions ----
+ * Functions beyond the 28 stl_* exports, named kelvra_*. They take and return
+ * plain values, keep their meaning from one version to the next, and with
+ * each of them at its default every stl_* export behaves exactly as in a
+ * library without them. Like the rest, they are called from one thread. */
+
+/* Shading modes of kelvra_set_shading. */
+#define KELVRA_SHADING_NONE 0 /* each triangle in its own colour (the default) */
+#define KELVRA_SHADING_LIT 1  /* lit by a light at the viewer */
+
+/* How lines and surfaces are shaded, from the next stl_Render on; the mode is
+ * kept until it is set again, whatever model is built. With
+ * KELVRA_SHADING_LIT each triangle's colour (its gradient Color, or
+ * TriangleColor or LineColor) is scaled, channel by channel, by
+ *   s = 0.25 + 0.75 * |Nz| / |N|,
+ * N = (P2 - P1) x (P3 - P1) from its corners' current X, Y, Z: a triangle
+ * turned straight to the viewer keeps its full colour, one seen edge-on
+ * keeps a quarter of it, and either side of a triangle is lit alike. A
+ * triangle without area takes s = 0.25. A channel c becomes
+ * (c * round(256 * s) + 128) / 256, rounded down. Outlines in LineColor
+ * (SurfaceLines) are not shaded; points are never shaded.
+ * Returns 1, or 0 for a mode this library does not know, which changes
+ * nothing. */
+KELVRA_API int32_t kelvra_set_shading(int32_t mode);
+
+/* Moves the model by dx frame pixels to the right and dy down: X += dx and
+ * Y += dy of every point (and of DrawPoints, as the stl_Move* exports do),
+ * whatever MoveDistance says. Without a model it does nothing. */
+KELVRA_API void kelvra_move(float dx, float dy);
+
+/* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
  * vertex when their positions are equal bit for bit (-0 and +0 alike); an

@@ -110,6 +110,7 @@ KELVRA_PLATFORM_API void kelvra_set_post_notifier(kelvra_post_notifier notify, v
 /* ---- Message boxes and the cursor ------------------------------------ */
 
 #define KELVRA_MB_OK 0x0u
+#define KELVRA_MB_ICONWARNING 0x30u
 #define KELVRA_MB_ICONINFORMATION 0x40u
 #define KELVRA_MB_TASKMODAL 0x2000u
 #define KELVRA_MB_SETFOREGROUND 0x10000u

@@ -7,7 +7,8 @@
 //   int32_t size = viewer::setting_int(" 2.5");      // 2
 //
 // The key table lists every key of section "All" in file order with its
-// default text; kelvra-render reads a settings file through the same table.
+// default text and the field it fills; kelvra-render reads a settings file
+// through the same table.
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace viewer {
 
@@ -38,18 +40,37 @@ struct Settings {
     float Angle = 0; // spin step, radians
     int32_t ShowData = 0;
     std::array<int32_t, 16> CustomColors{};
+
+    // Beyond the keys above, each with a default that leaves them as they were.
+    int32_t Shading = 0;        // non-zero: lines and surfaces lit by a light at the viewer
+    char PictureFolder[260] = {}; // where Save Picture last saved; empty: the user's pictures
 };
 
+// The model source, as RenderSettings::Shape and the "Shape" key hold it.
+enum class Shape : int32_t { Cube = 1, Sphere = 2, File = 3 };
+
+inline Shape model_shape(const Settings& s) {
+    return static_cast<Shape>(s.rs.Shape);
+}
+inline void set_model_shape(Settings& s, Shape shape) {
+    s.rs.Shape = static_cast<int32_t>(shape);
+}
+
 enum class SettingKind { Integer, Float, Text };
+
+// Where a key's value lives: a whole number, a real, or a text field of
+// platform::kTextFieldSize bytes; the alternative matches the key's kind.
+using SettingField = std::variant<int32_t*, float*, char*>;
 
 struct SettingKey {
     std::string_view name;
     SettingKind kind;
     std::string_view fallback; // the default, as the file would hold it
+    SettingField (*field)(Settings&);
 };
 
-// Every key in the order it is read and written: Left .. SurfaceLines, then
-// CustomColorC00 .. CustomColorC15.
+// Every key in the order it is read and written: Left .. SurfaceLines,
+// CustomColorC00 .. CustomColorC15, then Shading and PictureFolder.
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);

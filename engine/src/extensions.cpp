@@ -1,0 +1,21 @@
+// The extension exports (kelvra_*): settings and services beyond the 28
+// stl_* functions, each kept outside RenderSettings so that its layout and
+// the stl_* behaviour stay as they are.
+#include "store.h"
+#include "transforms.h"
+
+#include <kelvra/kelvra.h>
+
+extern "C" {
+
+KELVRA_API int32_t kelvra_set_shading(int32_t mode) {
+    if (mode != KELVRA_SHADING_NONE && mode != KELVRA_SHADING_LIT) return 0;
+    engine::store().shading = mode;
+    return 1;
+}
+
+KELVRA_API void kelvra_move(float dx, float dy) {
+    engine::move_by(engine::store(), dx, dy);
+}
+
+} // extern "C"

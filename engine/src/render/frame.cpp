@@ -1,0 +1,174 @@
+#include "frame.h"
+
+#include "background.h"
+#include "copy_out.h"
+#include "frame_scratch.h"
+#include "parallel.h"
+#include "points.h"
+#include "store.h"
+#include "triangles.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace engine {
+
+namespace drawing {
+
+Team& render_team() {
+    static Team team;
+    return team;
+}
+
+RenderScratch& scratch() {
+    static RenderScratch s;
+    return s;
+}
+
+namespace {
+
+// Steps 4 to 6 for the frame's mode.
+Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
+    switch (s.Details) {
+    case KELVRA_DETAILS_POINTS:
+        return prepare_points(st, s, bands);
+    case KELVRA_DETAILS_LINES:
+    case KELVRA_DETAILS_SURFACES:
+        if (st.triangle_count >= 1) return prepare_triangles(st, s, bands);
+        [[fallthrough]];
+    default: {
+        PointRecord* points = st.points.data();
+        const int32_t n = st.point_count;
+        in_parallel(static_cast<std::size_t>(n), kParallelFrom,
+                    [&] { project_points(points, n, Projection{}); });
+        return {};
+    }
+    }
+}
+
+// The bands 0..count-1 into `order`, by what size_of(band) says, largest
+// first.
+template <class SizeOf>
+void order_bands(int32_t count, SizeOf size_of, std::vector<int32_t>& order,
+                 std::vector<std::size_t>& sizes) {
+    order.resize(static_cast<std::size_t>(count));
+    sizes.resize(static_cast<std::size_t>(count));
+    for (int32_t b = 0; b < count; ++b) {
+        order[static_cast<std::size_t>(b)] = b;
+        sizes[static_cast<std::size_t>(b)] = size_of(b);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return sizes[static_cast<std::size_t>(a)] > sizes[static_cast<std::size_t>(b)];
+    });
+}
+
+// Steps 8 and 9: every band paints its background, then its primitives.
+void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
+    using namespace canvas::raster;
+    const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
+    const RenderScratch& sc = scratch();
+    const bool surface_lines = s.SurfaceLines != 0;
+    const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
+    const Bands bands(frame.width, frame.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+
+    // The bands with the most to draw first, so that none of them starts
+    // last and holds up the frame.
+    RenderScratch& own = scratch();
+    std::vector<int32_t>& order = own.band_order;
+    order_bands(bands.count, [&](int32_t b) {
+        switch (model.kind) {
+        case ModelKind::Points:
+            return sc.disc_bins.band_size(b);
+        case ModelKind::Lines:
+        case ModelKind::Surfaces:
+            return sc.triangle_bins.band_size(b);
+        case ModelKind::None:
+            break;
+        }
+        return std::size_t{0};
+    }, order, own.band_sizes);
+    in_parallel(pixels, kParallelPixels, [&] {
+        EllipseRows rows;
+#pragma omp for schedule(dynamic, 1)
+        for (int32_t k = 0; k < bands.count; ++k) {
+            const int32_t b = order[static_cast<std::size_t>(k)];
+            const canvas::Surface band =
+                canvas::band(frame, b * kBandRows, std::min(frame.height, (b + 1) * kBandRows));
+            paint_background(plan, band);
+            const Clip c = clip_of(band);
+            switch (model.kind) {
+            case ModelKind::Points:
+                sc.disc_bins.draw_band(b, [&](const DiscEntry& d) {
+                    draw_solid_ellipse_box(band, c, d.x1, d.y1, d.x2, d.y2, d.pixel, rows);
+                });
+                break;
+            case ModelKind::Lines:
+                sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    draw_triangle(band, c, t.p, t.pixel, false, 0);
+                });
+                break;
+            case ModelKind::Surfaces:
+                sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    draw_triangle(band, c, t.p, surface_lines ? line_pixel : t.pixel, true,
+                                  t.pixel);
+                });
+                break;
+            case ModelKind::None:
+                break;
+            }
+        }
+    });
+}
+
+// What of the store a frame's model was prepared from.
+struct StoreShape {
+    const void* points;
+    const void* triangles;
+    const void* draw_points;
+    int32_t n, m;
+
+    bool operator==(const StoreShape&) const = default;
+};
+
+StoreShape shape_of(const Store& st) {
+    return {st.points.data(), st.triangles.data(), st.draw_points.data(), st.point_count,
+            st.triangle_count};
+}
+
+} // namespace
+
+} // namespace drawing
+
+void render(const RenderSettings& given) {
+    using namespace drawing;
+    Store& st = store();
+    if (!st.has_model()) return;                                 // step 1
+    std::memcpy(&st.settings, &given, sizeof st.settings);       // step 2
+    if (!st.image_dc) return; // no frame yet: nothing to draw into
+    const RenderSettings s = st.settings;
+
+    const canvas::Surface before = canvas::select(st.image_dc); // step 3
+    Model model = prepare_model(st, s, Bands(before.width, before.height));
+
+    // The window procedure runs inside this call and could rebuild the model;
+    // a store that changed under us keeps its model out of this frame.
+    const StoreShape prepared = shape_of(st);
+    kelvra_send_message(s.TargetWindow, UM_RENDER_BEGIN, 0, 0);
+    if (!(shape_of(st) == prepared)) model = {};
+    // Likewise a frame resized under us: the model was binned for the old size.
+    const canvas::Surface frame = canvas::select(st.image_dc);
+    if (frame.width != model.width || frame.height != model.height) model = {};
+
+    if (frame.width > 0 && frame.height > 0) draw_frame(frame, s, model);
+
+    kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
+    // Selected again: the window procedure may have replaced the frame.
+    copy_frame(canvas::select(s.TargetDC), canvas::select(st.image_dc));
+    render_team().end_frame();
+}
+
+} // namespace engine

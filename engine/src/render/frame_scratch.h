@@ -1,0 +1,76 @@
+// What a frame draws, and the buffers the render keeps between frames.
+#pragma once
+
+#include "band_bins.h"
+#include "canvas.h"
+#include "depth_keys.h"
+#include "raster.h"
+#include "scratch.h"
+
+#include <kelvra/kelvra.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace engine::drawing {
+
+// A triangle with its corners rounded to frame pixels; `pos` is its place in
+// its piece.
+struct TriangleEntry {
+    canvas::raster::PointI p[3];
+    uint32_t pixel; // lines: the outline; surfaces: the fill
+    uint32_t pos;
+};
+
+// A disc's pixel box, x1 < x2 and y1 < y2, in one colour.
+struct DiscEntry {
+    int32_t x1, y1, x2, y2;
+    uint32_t pixel;
+    uint32_t pos;
+};
+
+inline bool same_picture(const TriangleEntry& a, const TriangleEntry& b) {
+    return a.pixel == b.pixel && std::memcmp(a.p, b.p, sizeof a.p) == 0;
+}
+inline bool same_picture(const DiscEntry& a, const DiscEntry& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.pixel == b.pixel;
+}
+
+// A point's X and Y as the triangles read them; Z apart, since the depth
+// pass needs only Z and reads it from a third of the memory.
+struct Corner {
+    float x, y;
+};
+
+struct RenderScratch {
+    Scratch<float> z;        // Z of every point, record 0 included, when a triangle needs it
+    Scratch<Corner> corners; // X, Y of every point, record 0 included
+    // Of the triangles a file gives, their depth and facing (see file_triangle).
+    Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
+    bool z_wanted = true; // the last frame met triangles whose corners lie apart
+    // The last culled frame drew enough of its triangles that their corners
+    // are better packed for it than read from the point records.
+    bool corners_wanted = true;
+    Scratch<KeyIndex> keys, keys_spare;
+    Scratch<TriangleRecord> sorted;
+    std::vector<KeySummary> summaries; // per piece
+    BandBins<TriangleEntry> triangle_bins;
+    BandBins<DiscEntry> disc_bins;
+    std::vector<int32_t> band_order; // the order the bands are drawn in
+    std::vector<std::size_t> band_sizes;
+};
+
+// The one set the render uses.
+RenderScratch& scratch();
+
+// What the model part of a frame draws.
+enum class ModelKind { None, Points, Lines, Surfaces };
+
+// The model part of a frame, binned for a frame of `width` x `height`.
+struct Model {
+    ModelKind kind = ModelKind::None;
+    int32_t width = 0, height = 0;
+};
+
+} // namespace engine::drawing

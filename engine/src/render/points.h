@@ -1,0 +1,31 @@
+// The points: their projection (step 6 of frame.h) and, in points mode, the
+// copy into DrawPoints, its depth order and the discs it draws (steps 4 and 6).
+#pragma once
+
+#include "band_bins.h"
+#include "frame_scratch.h"
+#include "store.h"
+
+#include <kelvra/kelvra.h>
+
+#include <cstdint>
+
+namespace engine::drawing {
+
+// What the projection writes beside ScreenX and ScreenY; any may be null.
+struct Projection {
+    float* z = nullptr;        // records 0..N
+    Corner* corners = nullptr; // records 0..N
+    float* depth = nullptr;    // file triangles 0..N/3-1
+    float* facing = nullptr;   // file triangles 0..N/3-1
+};
+
+// ScreenX, ScreenY of points 1..N, and what `out` asks for. Within a
+// parallel region.
+void project_points(PointRecord* points, int32_t n, const Projection& out);
+
+// DrawPoints becomes a copy of Points, sorted by Z when asked, with its
+// projection, and the discs to draw from it.
+Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands);
+
+} // namespace engine::drawing

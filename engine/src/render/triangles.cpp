@@ -1,0 +1,282 @@
+#include "triangles.h"
+
+#include "parallel.h"
+#include "points.h"
+#include "stream_copy.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace engine::drawing {
+
+namespace {
+
+using canvas::raster::PointI;
+
+// How far ahead records gathered in a new order are fetched, then what is
+// known of their triangles, then the corners those records name (each read
+// from what was fetched earlier).
+constexpr std::size_t kRecordsAhead = 64, kKnownAhead = 44, kCornersAhead = 24;
+// A culled frame packs the corners of all points when more than one of this
+// many of its triangles needed corners the frame before: packed, they are
+// read from a fifth of the memory, often from the cache.
+constexpr std::size_t kCorneredShare = 8;
+
+// What the triangle passes of one frame read and where they write.
+struct TrianglePass {
+    PointRecord* points;
+    TriangleRecord* tris;
+    int32_t n;
+    std::size_t count, file_triangles;
+    bool sort, cull, gradient;
+    uint32_t uniform; // the pixel of every triangle when there is no gradient
+    float cx, cy;
+    const float* z; // Z of the points, or null to read it from the records
+    // X, Y of point i at corner_bytes + i * corner_stride: packed, or in the
+    // point records themselves (which begin with X and Y).
+    const char* corner_bytes;
+    std::size_t corner_stride;
+    const float* depth_of_file;
+    const float* facing_of_file;
+    KeyIndex* keys;
+    TriangleRecord* sorted;
+    const KeyIndex* order; // the drawing order, or null for the array's
+    const Bands* bands;
+};
+
+// The pass of a frame of `s`, with the projection it asks for.
+TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, RenderScratch& sc,
+                       Projection& projection) {
+    const int32_t n = st.point_count;
+    const bool sort = s.DepthSort != 0;
+    const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
+    const bool cull = surfaces && s.BackFaceCull != 0;
+    const std::size_t count = static_cast<std::size_t>(st.triangle_count);
+    const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
+    // Packed corners cost every point a write; a culled frame that draws few
+    // of its triangles reads those few from the point records instead.
+    if (!cull || sc.corners_wanted)
+        projection.corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
+    // Z one by one only for keys of triangles whose corners lie apart, as the
+    // last frame met; a frame that meets one unawares reads it from the point.
+    if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
+    if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
+    static_assert(offsetof(PointRecord, X) == offsetof(Corner, x) &&
+                  offsetof(PointRecord, Y) == offsetof(Corner, y));
+    PointRecord* points = st.points.data();
+    return TrianglePass{
+        points,
+        st.triangles.data(),
+        n,
+        count,
+        file_triangles,
+        sort,
+        cull,
+        s.Gradient != 0,
+        canvas::pixel_of(static_cast<canvas::Colorref>(surfaces ? s.TriangleColor : s.LineColor)),
+        st.center_x,
+        st.center_y,
+        projection.z,
+        projection.corners ? reinterpret_cast<const char*>(projection.corners)
+                           : reinterpret_cast<const char*>(points),
+        projection.corners ? sizeof(Corner) : sizeof(PointRecord),
+        projection.depth,
+        projection.facing,
+        sort ? sc.keys.get(count) : nullptr,
+        sort ? sc.sorted.get(count) : nullptr,
+        nullptr,
+        &bands,
+    };
+}
+
+inline uint32_t index_at(const TrianglePass& f, std::size_t j) {
+    return f.order ? f.order[j].index : static_cast<uint32_t>(j + 1);
+}
+
+inline Corner corner(const TrianglePass& f, int32_t point) {
+    Corner c;
+    std::memcpy(&c, f.corner_bytes + corner_index(point, f.n) * f.corner_stride, sizeof c);
+    return c;
+}
+
+// The records, facings and corners that triangle i's successors read, asked
+// for ahead of them.
+inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
+    if (f.order && i + kRecordsAhead < end) {
+        const char* ahead = reinterpret_cast<const char*>(f.tris + index_at(f, i + kRecordsAhead));
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + sizeof(TriangleRecord) - 1);
+    }
+    // Culled triangles need no corners; for those of a file the facing says
+    // so before the corners are asked for.
+    if (f.cull && i + kKnownAhead < end) {
+        uint32_t k;
+        if (file_triangle(f.tris[index_at(f, i + kKnownAhead)], f.file_triangles, k))
+            __builtin_prefetch(f.facing_of_file + k);
+    }
+    if (i + kCornersAhead < end) {
+        const TriangleRecord& next = f.tris[index_at(f, i + kCornersAhead)];
+        uint32_t k;
+        if (!f.cull || !file_triangle(next, f.file_triangles, k) || f.facing_of_file[k] > 0) {
+            __builtin_prefetch(f.corner_bytes + corner_index(next.P1, f.n) * f.corner_stride);
+            __builtin_prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
+        }
+    }
+}
+
+// A triangle's band entry from its corners; false when it draws nothing: a
+// corner that does not round, or a triangle off the frame.
+inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy, uint32_t pixel,
+                           const Bands& bands, Staged<TriangleEntry>& out) {
+    using canvas::raster::round_coord;
+    PointI* p = out.e.p;
+    if (!round_coord(cx + a.x, p[0].x) || !round_coord(cy + a.y, p[0].y) ||
+        !round_coord(cx + b.x, p[1].x) || !round_coord(cy + b.y, p[1].y) ||
+        !round_coord(cx + c.x, p[2].x) || !round_coord(cy + c.y, p[2].y))
+        return false;
+    if (std::max({p[0].x, p[1].x, p[2].x}) < 0 || std::min({p[0].x, p[1].x, p[2].x}) >= bands.width)
+        return false;
+    out.e.pixel = pixel;
+    return bands.of(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}), out.lo,
+                    out.hi);
+}
+
+// Triangle i of the drawing order: its record with the new Depth and Facing,
+// into out[i] or else in place, and what it draws, staged for the bins.
+inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, TriangleRecord* out,
+                   Staged<TriangleEntry>& staged) {
+    fetch_ahead(f, i, end);
+    const uint32_t index = index_at(f, i);
+    TriangleRecord t = f.tris[index];
+    if (f.sort) t.Depth = float_of_key(f.order ? f.order[i].key : f.keys[i].key); // bit for bit
+    Corner p1{}, p2{}, p3{};
+    bool have_corners = false;
+    auto read_corners = [&] {
+        p1 = corner(f, t.P1), p2 = corner(f, t.P2), p3 = corner(f, t.P3);
+        have_corners = true;
+    };
+    bool visible = true;
+    if (f.cull) {
+        uint32_t k;
+        if (file_triangle(t, f.file_triangles, k)) {
+            t.Facing = f.facing_of_file[k];
+        } else {
+            read_corners();
+            t.Facing = facing_of(p1, p2, p3);
+        }
+        visible = t.Facing > 0;
+    }
+    if (out) {
+        out[i] = t;
+    } else {
+        // In place, values that did not change are not written, as in the
+        // projection.
+        TriangleRecord& r = f.tris[index];
+        if (f.sort && std::bit_cast<uint32_t>(r.Depth) != std::bit_cast<uint32_t>(t.Depth))
+            r.Depth = t.Depth;
+        if (f.cull && std::bit_cast<uint32_t>(r.Facing) != std::bit_cast<uint32_t>(t.Facing))
+            r.Facing = t.Facing;
+    }
+    if (!visible) return false;
+    if (!have_corners) read_corners();
+    const uint32_t pixel =
+        f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
+    return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, *f.bands, staged);
+}
+
+// Within a parallel region: every triangle of the drawing order gathered,
+// into out (or in place), and binned.
+void bin_all(const TrianglePass& f, BandBins<TriangleEntry>& bins, TriangleRecord* out) {
+    each_piece(f.count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+        bins.fill(p, begin, end, [&](std::size_t i, Staged<TriangleEntry>& staged) {
+            return gather(f, i, end, out, staged);
+        });
+    });
+}
+
+// The depth key of triangle i + 1, asking ahead for what later keys read.
+inline uint32_t depth_key(const TrianglePass& f, std::size_t i, std::size_t end,
+                          KeySummary& summary) {
+    uint32_t k;
+    if (i + kCornersAhead < end) {
+        const TriangleRecord& next = f.tris[i + 1 + kCornersAhead];
+        if (file_triangle(next, f.file_triangles, k)) {
+            __builtin_prefetch(f.depth_of_file + k);
+        } else if (f.z) {
+            __builtin_prefetch(f.z + corner_index(next.P1, f.n));
+            __builtin_prefetch(f.z + corner_index(next.P3, f.n));
+        }
+    }
+    const TriangleRecord& t = f.tris[i + 1];
+    if (file_triangle(t, f.file_triangles, k)) return sortable_key(f.depth_of_file[k]);
+    summary.corners_apart = true;
+    auto z_of = [&](int32_t point) {
+        const uint32_t at = corner_index(point, f.n);
+        return f.z ? f.z[at] : f.points[at].Z;
+    };
+    return sortable_key(depth_of(z_of(t.P1), z_of(t.P2), z_of(t.P3)));
+}
+
+// Within a parallel region: the depth keys of every triangle.
+void make_depth_keys(const TrianglePass& f, std::vector<KeySummary>& summaries) {
+    each_piece(f.count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+        KeySummary& summary = summaries[p];
+        make_keys(f.keys, begin, end, summary,
+                  [&](std::size_t i) { return depth_key(f, i, end, summary); });
+    });
+}
+
+// Each piece of the final order gathers its records and bins what they
+// draw; then the records move back in place. The array holds the last
+// frame's order, so most records are met near where they lie. Records small
+// enough to stay in cache for the next frame are not streamed past it.
+void gather_sorted(TrianglePass& f, RenderScratch& sc) {
+    sc.z_wanted = std::any_of(sc.summaries.begin(), sc.summaries.end(),
+                              [](const KeySummary& k) { return k.corners_apart; });
+    f.order = sort_keys(sc, f.keys, f.count);
+    const std::size_t count = f.count;
+    const bool streaming = count * sizeof(TriangleRecord) > kStreamFrom;
+    in_parallel(count, kParallelFrom, [&] {
+        bin_all(f, sc.triangle_bins, f.order ? f.sorted : nullptr);
+        if (!f.order) return;
+        each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t) {
+            const std::size_t bytes = (end - begin) * sizeof(TriangleRecord);
+            if (streaming)
+                stream_copy(f.tris + 1 + begin, f.sorted + begin, bytes);
+            else
+                std::memcpy(f.tris + 1 + begin, f.sorted + begin, bytes);
+        });
+    });
+}
+
+} // namespace
+
+Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) {
+    RenderScratch& sc = scratch();
+    Projection projection;
+    TrianglePass f = plan_pass(st, s, bands, sc, projection);
+    const std::size_t pieces = pieces_of(f.count);
+    const std::size_t work = std::max(f.count, static_cast<std::size_t>(f.n));
+    BandBins<TriangleEntry>& bins = sc.triangle_bins;
+    bins.reset(pieces, bands.count, render_team().most());
+    sc.summaries.assign(pieces, {});
+
+    in_parallel(work, kParallelFrom, [&] {
+        project_points(f.points, f.n, projection);
+        if (f.sort)
+            make_depth_keys(f, sc.summaries);
+        else
+            bin_all(f, bins, nullptr); // array order is drawing order: straight to the bins
+    });
+    if (f.sort) gather_sorted(f, sc);
+    // Whether the next frame packs the corners: the triangles drawn are about
+    // those that read theirs.
+    if (f.cull) sc.corners_wanted = bins.kept() * kCorneredShare > f.count;
+    const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
+    return {surfaces ? ModelKind::Surfaces : ModelKind::Lines, bands.width, bands.height};
+}
+
+} // namespace engine::drawing

@@ -1,0 +1,62 @@
+// Lines and surfaces: the triangles' depth order, facing and gather into the
+// bands (steps 4 to 6 of frame.h for triangles).
+#pragma once
+
+#include "band_bins.h"
+#include "frame_scratch.h"
+#include "store.h"
+
+#include <kelvra/kelvra.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace engine::drawing {
+
+// A corner index outside the store (a client's stl_SetData can write
+// anything) reads as the zero record 0 instead of memory past the array.
+inline uint32_t corner_index(int32_t index, int32_t point_count) {
+    return static_cast<uint32_t>(index) <= static_cast<uint32_t>(point_count)
+               ? static_cast<uint32_t>(index)
+               : 0;
+}
+
+// Nearest integer, halves to even, as std::nearbyint in the default rounding
+// mode, signed zeros included, without a library call.
+inline double round_even(double v) {
+    constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52
+    if (!(std::fabs(v) < 0x1p51)) return std::nearbyint(v);
+    return std::copysign((v + kMagic) - kMagic, v);
+}
+
+// The z of (P2 - P1) x (P3 - P1) from differences rounded to whole pixels.
+inline float facing_of(Corner p1, Corner p2, Corner p3) {
+    const double a = round_even(double{p3.x} - p1.x);
+    const double b = round_even(double{p3.y} - p1.y);
+    const double c = round_even(double{p3.x} - p2.x);
+    const double e = round_even(double{p3.y} - p2.y);
+    return static_cast<float>(a * e - b * c);
+}
+
+inline float depth_of(float z1, float z2, float z3) {
+    return static_cast<float>((double{z1} + z2 + z3) / 3);
+}
+
+// Triangle k of a file, as a file leaves it: its corners are points 3k + 1,
+// 3k + 2 and 3k + 3, in that order. For these the projection works out depth
+// and facing while it reads the points in order, and the passes that visit
+// the triangles in depth order read one word a triangle instead of its
+// corners, scattered over memory. True, with k, when t is one of them.
+inline bool file_triangle(const TriangleRecord& t, std::size_t file_triangles, uint32_t& k) {
+    const auto p1 = static_cast<uint32_t>(t.P1);
+    k = (p1 - 1) / 3;
+    return p1 >= 1 && (p1 - 1) % 3 == 0 && static_cast<uint32_t>(t.P2) == p1 + 1 &&
+           static_cast<uint32_t>(t.P3) == p1 + 2 && k < file_triangles;
+}
+
+// Depth keys and the in-place sort, facing, projection, and the band bins in
+// the final order. The store has at least one triangle.
+Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands);
+
+} // namespace engine::drawing
