@@ -24,10 +24,6 @@ void half_turn() {
     stl_RotateAboutXAxis(&angle);
 }
 
-void refresh_list(Viewer& v) {
-    if (v.settings.ShowData) call(v.ui.refresh_list);
-}
-
 void restart_spin_timer(Viewer& v) {
     call(v.ui.stop_timer);
     if (v.settings.Spin) call(v.ui.start_timer, v.settings.Interval);
@@ -49,9 +45,7 @@ void run_command(Viewer& v, int32_t command) {
         break;
     case id::kReset:
         stl_Reset();
-        refit_model(v);
-        half_turn();
-        render_now(v);
+        show_new_model(v);
         refresh_list(v);
         break;
     case id::kSpin:
