@@ -3,13 +3,13 @@
 #include "core/captions.h"
 #include "core/events.h"
 #include "core/model_sources.h"
+#include "view/new_model.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <numbers>
 #include <platform/files.h>
 #include <platform/services.h>
 #include <platform/text_field.h>
@@ -244,20 +244,18 @@ FollowResult reload_followed_file(Viewer& v) {
     std::vector<std::string> complaints;
     {
         platform::MessageCapture capture;
-        stl_SetGradientDir(&v.settings.rs.GradientDir);
-        BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
-        if (text) stl_LoadObjectFromFile(&text);
-        SysFreeString(text);
+        build_model(Shape::File, path, v.settings.rs.GradientDir);
         complaints = capture.texts();
     }
-    refit_model(v);
-    if (view.valid && complaints.empty()) {
+    // Minimised, the fit waits for the window to come back: shown as new.
+    const bool minimised = v.ui.is_minimised && v.ui.is_minimised();
+    if (view.valid && complaints.empty() && !minimised) {
+        refit_model(v);
         apply_view(view, v.points, v.point_count);
+        render_now(v);
     } else {
-        float half_turn = std::numbers::pi_v<float>;
-        stl_RotateAboutXAxis(&half_turn);
+        show_new_model(v);
     }
-    render_now(v);
     update_menu_captions(v);
     set_standard_title(v);
     if (complaints.empty()) return {FollowOutcome::Loaded, {}};

@@ -3,10 +3,10 @@
 #include "core/captions.h"
 #include "core/events.h"
 #include "core/follow_file.h"
+#include "view/new_model.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <numbers>
 #include <platform/files.h>
 #include <platform/text_field.h>
 
@@ -138,27 +138,10 @@ void set_standard_title(Viewer& v) {
 }
 
 void load_current_model(Viewer& v) {
-    RenderSettings& r = v.settings.rs;
-    stl_SetGradientDir(&r.GradientDir);
-    switch (model_shape(v.settings)) {
-    case Shape::Cube:
-        stl_CreateCube();
-        break;
-    case Shape::Sphere:
-        stl_CreateSphere();
-        break;
-    case Shape::File: {
-        const std::string path = resolve_path(v.paths, cfn(v));
-        BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
-        if (text) stl_LoadObjectFromFile(&text);
-        SysFreeString(text);
-        break;
-    }
-    }
-    refit_model(v);
-    float half_turn = std::numbers::pi_v<float>;
-    stl_RotateAboutXAxis(&half_turn);
-    render_now(v);
+    const Shape shape = model_shape(v.settings);
+    build_model(shape, shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string(),
+                v.settings.rs.GradientDir);
+    show_new_model(v);
     update_menu_captions(v);
     set_standard_title(v);
     call(v.ui.show_follow_problem, std::string());
@@ -176,6 +159,7 @@ void open_model_dialog(Viewer& v) {
     request.filter_name = "STL Files";
     request.patterns = "*.stl;*.stla;*.stlb";
     request.default_suffix = "stl";
+    request.size = &v.file_dialog_size;
     if (!v.ui.open_model_dialog) return;
     const std::optional<std::string> chosen = v.ui.open_model_dialog(request);
     if (!chosen || chosen->empty() || !platform::file_exists(resolve_path(v.paths, *chosen)))

@@ -35,12 +35,19 @@ struct Viewer {
     // messages go unhandled.
     bool ready = false;
 
+    // The open dialogs' size as the user last left it; {0, 0} before that.
+    Size file_dialog_size{};
+
     // The data list keeps its size while it is parked out of sight.
     Size list_size{100, 100};
 
     bool dragging = false;
     Point last{};
     Point step{};
+
+    // The middle-button drag that moves the model in the picture's plane.
+    bool panning = false;
+    Point pan_last{};
 
     int64_t counter_frequency = 1;
     int64_t start_counter = 0, end_counter = 0;
