@@ -92,7 +92,9 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[2], "Top= 12");
     EXPECT_EQ(file[5], "CFN=path/4");
     EXPECT_EQ(file[33], "Angle=-.05");
-    EXPECT_EQ(file.back(), "CustomColorC15= " + std::to_string(1000 + keys.size() - 1));
+    EXPECT_EQ(file[53], "CustomColorC15= 1052");
+    EXPECT_EQ(file[54], "Shading= 1053");
+    EXPECT_EQ(file.back(), "PictureFolder=path/54");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
