@@ -1,14 +1,16 @@
-# Installing: programs in bin/, libraries in lib/ with a run path relative to
-# the programs, the public headers and a pkg-config file, and the desktop
-# integration (icon, desktop entry, MIME type, thumbnailer), the help page and
+# Installing: programs in bin/ (the viewer as `kelvra`), libraries in lib/
+# with a run path relative to the programs, the public headers and a
+# pkg-config file, the manual pages, and the desktop integration (icons,
+# desktop entry, store metadata, MIME type, thumbnailer), the help page and
 # the sample content under share/.
 include(GNUInstallDirs)
 
 file(RELATIVE_PATH _kelvra_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(viewer kelvra-render PROPERTIES INSTALL_RPATH "$ORIGIN/${_kelvra_bin_to_lib}")
+set_target_properties(kelvra_viewer_installed kelvra-render PROPERTIES
+  INSTALL_RPATH "$ORIGIN/${_kelvra_bin_to_lib}")
 set_target_properties(kelvra kelvra_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS viewer kelvra-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelvra_viewer_installed kelvra-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelvra kelvra_platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES engine/include/kelvra/kelvra.h platform/include/kelvra/platform.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvra)
@@ -20,8 +22,14 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/help/index.html DESTINATION ${_kelvra_shar
 install(FILES ${CMAKE_BINARY_DIR}/bin/stl_models/ship.stla DESTINATION ${_kelvra_share}/stl_models)
 install(FILES ${CMAKE_BINARY_DIR}/bin/bgimages/stars.jpg DESTINATION ${_kelvra_share}/bgimages)
 
+# Made in the build tree by desktop/: the compressed manual pages, and the
+# logo drawn at the icon theme's fixed sizes.
+set(_kelvra_desktop ${CMAKE_BINARY_DIR}/desktop)
+install(DIRECTORY ${_kelvra_desktop}/man1/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES viewer/icons/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-  RENAME kelvra.svg)
-install(FILES desktop/kelvra-viewer.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  RENAME ${KELVRA_APP_ID}.svg)
+install(DIRECTORY ${_kelvra_desktop}/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES desktop/${KELVRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES desktop/${KELVRA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES desktop/kelvra-stl.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES desktop/kelvra.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)

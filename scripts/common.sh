@@ -11,6 +11,7 @@ KELVRA_PACKAGES=(
   qt6-base-dev qt6-svg-dev
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils
+  groff-base appstream dpkg-dev file
 )
 # Only the sanitizer and fuzzing build needs these.
 KELVRA_CI_PACKAGES=(clang libclang-rt-14-dev libomp-dev)

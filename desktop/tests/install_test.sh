@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# install_test.sh BUILD_DIR MIME_QUERY: installs into a temporary prefix and
-# checks the installed programs, the desktop entry, the MIME type and the
-# thumbnailer from there.
+# install_test.sh BUILD_DIR MIME_QUERY VERSION: installs into a temporary prefix and
+# checks the installed programs and their names, the manual pages, the store
+# metadata, the icons, the desktop entry, the MIME type and the thumbnailer
+# from there.
 set -euo pipefail
-build=$1 mime_query=$2
+build=$1 mime_query=$2 version=$3
+app_id=io.github.kelvra.Kelvra
 work=$(mktemp -d /tmp/kelvra-install-XXXXXX)
 cleanup() {
   [ -n "${viewer_pid:-}" ] && kill "$viewer_pid" 2>/dev/null || true
@@ -22,9 +24,58 @@ unset LD_LIBRARY_PATH
 libraries=$(ldd "$prefix/bin/kelvra-render")
 [[ $libraries == *"libkelvra.so.2 => $prefix/bin/../lib/"* ]] ||
   fail "kelvra-render does not load the installed libkelvra"
-libraries=$(ldd "$prefix/bin/viewer")
+libraries=$(ldd "$prefix/bin/kelvra")
 [[ $libraries == *"libkelvra-platform.so.2 => $prefix/bin/../lib/"* ]] ||
-  fail "viewer does not load the installed platform library"
+  fail "kelvra does not load the installed platform library"
+
+# Installed, the viewer carries the project's name; the build tree's name stays there.
+[ ! -e "$prefix/bin/viewer" ] || fail "bin/viewer is installed"
+programs=(kelvra kelvra-render)
+[ -x "$prefix/bin/kelvra-info" ] && programs+=(kelvra-info)
+[[ $("$prefix/bin/kelvra" --version) == "kelvra "* ]] || fail "kelvra --version names another program"
+
+# Every program's manual page renders without a warning, carries the version
+# and names every option its --help names.
+for program in "${programs[@]}"; do
+  page=$prefix/share/man/man1/$program.1.gz
+  [ -f "$page" ] || fail "no manual page for $program"
+  warnings=$(zcat "$page" | groff -ww -man -z 2>&1) || fail "$program.1: groff failed"
+  [ -z "$warnings" ] || fail "$program.1 warns: $warnings"
+  if command -v man >/dev/null; then
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || true
+    [ -z "$warnings" ] || fail "$program.1 warns under man: $warnings"
+  fi
+  text=$(zcat "$page" | groff -man -Tutf8 -P-cbou 2>/dev/null)
+  [[ $text == *"Kelvra $version"* ]] || fail "$program.1 does not carry version $version"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+    [[ $text == *"$section"* ]] || fail "$program.1 has no $section"
+  done
+  help=$("$prefix/bin/$program" --help)
+  for option in $(grep -oE -- '--[a-z][a-z-]*[a-z]' <<<"$help" | sort -u); do
+    [[ $text == *"$option"* ]] || fail "$program.1 does not describe $option"
+  done
+done
+
+# The store metadata is valid and names the desktop entry, the version and the MIME type.
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$work/validate.log" 2>&1 ||
+  fail "metadata: $(cat "$work/validate.log")"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+  fail "metadata does not launch the desktop entry"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metadata has no release $version"
+grep -q '<mediatype>model/stl</mediatype>' "$metainfo" || fail "metadata does not name model/stl"
+
+# The logo at every fixed size of the icon theme, beside the scalable one.
+icons=$prefix/share/icons/hicolor
+[ -f "$icons/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+for size in 16 24 32 48 64 128 256; do
+  icon=$icons/${size}x${size}/apps/$app_id.png
+  [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
+    fail "no ${size}x${size} icon"
+  # Drawn, not blank: the logo covers most of the picture.
+  [ "$(convert "$icon" -alpha extract -format '%[fx:mean>0.5]' info:)" = 1 ] ||
+    fail "the ${size}x${size} icon is nearly empty"
+done
 
 # The installed renderer draws the installed ship.
 "$prefix/bin/kelvra-render" --size 320x240 "$prefix/share/kelvra/stl_models/ship.stla" \
@@ -33,8 +84,12 @@ libraries=$(ldd "$prefix/bin/viewer")
 [ "$(convert "$work/ship.png" -format '%k' info:)" -gt 100 ] || fail "ship picture is nearly blank"
 
 # The desktop entry is valid and opens files given to it.
-desktop-file-validate "$prefix/share/applications/kelvra-viewer.desktop"
-grep -q '^Exec=viewer %f$' "$prefix/share/applications/kelvra-viewer.desktop" || fail "Exec line"
+entry=$prefix/share/applications/$app_id.desktop
+desktop-file-validate "$entry"
+grep -q '^Exec=kelvra %f$' "$entry" || fail "Exec line"
+grep -q "^Icon=$app_id$" "$entry" || fail "Icon line"
+grep -q '^TryExec=kelvra-render$' "$prefix/share/thumbnailers/kelvra.thumbnailer" ||
+  fail "the thumbnailer's TryExec"
 
 # The MIME type: ASCII by name and by content, binary by name.
 update-mime-database "$prefix/share/mime" >/dev/null 2>&1
@@ -65,7 +120,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   mkdir -m 700 "$work/runtime"
   find "$prefix" | sort > "$work/before"
   XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \
-    QT_QPA_PLATFORM=xcb "$prefix/bin/viewer" >"$work/viewer.log" 2>&1 &
+    QT_QPA_PLATFORM=xcb "$prefix/bin/kelvra" >"$work/viewer.log" 2>&1 &
   viewer_pid=$!
   # The window may show before its title names the model: wait for the title.
   wait_for_title() {
@@ -86,7 +141,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   # A file given on the command line, as the desktop entry passes it.
   cp "$work/data/kelvra/stl_models/ship.stla" "$work/other.stl"
   (cd "$work" && XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config \
-    XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$prefix/bin/viewer" other.stl \
+    XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=xcb "$prefix/bin/kelvra" other.stl \
     >"$work/viewer.log" 2>&1) &
   viewer_pid=$!
   wait_for_title "Kelvra Demo  v2.0   DLL v2.0     $work/other.stl"

@@ -2,6 +2,7 @@
 // stl_* functions, each kept outside RenderSettings so that its layout and
 // the stl_* behaviour stay as they are.
 #include "store.h"
+#include "transforms.h"
 
 #include <kelvra/kelvra.h>
 
@@ -11,6 +12,10 @@ KELVRA_API int32_t kelvra_set_shading(int32_t mode) {
     if (mode != KELVRA_SHADING_NONE && mode != KELVRA_SHADING_LIT) return 0;
     engine::store().shading = mode;
     return 1;
+}
+
+KELVRA_API void kelvra_move(float dx, float dy) {
+    engine::move_by(engine::store(), dx, dy);
 }
 
 } // extern "C"

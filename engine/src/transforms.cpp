@@ -39,6 +39,13 @@ void move_right(Store& s) {
     for_each_point<true>(s, [d](PointRecord& p) { p.X = static_cast<float>(p.X + d); });
 }
 
+void move_by(Store& s, double dx, double dy) {
+    for_each_point<true>(s, [dx, dy](PointRecord& p) {
+        p.X = static_cast<float>(p.X + dx);
+        p.Y = static_cast<float>(p.Y + dy);
+    });
+}
+
 void change_size(Store& s, float& step) {
     // The caller sees the multiplier it caused, as a float.
     step = static_cast<float>(1.0 + step);

@@ -19,6 +19,8 @@ void move_up(Store& s);
 void move_down(Store& s);
 void move_left(Store& s);
 void move_right(Store& s);
+// By (dx, dy) frame pixels, whatever MoveDistance says.
+void move_by(Store& s, double dx, double dy);
 
 // Overwrites `step` with 1 + step (as a float) and multiplies X, Y, Z by it.
 void change_size(Store& s, float& step);

@@ -25,7 +25,7 @@ const char* const kExports[] = {
     "stl_SetGradientDir",   "stl_SetPointGradientColors",
     "stl_SetPointHighLow",  "stl_SetTriangleGradientColors",
 };
-const char* const kExtensions[] = {"kelvra_set_shading"};
+const char* const kExtensions[] = {"kelvra_move", "kelvra_set_shading"};
 const char* const kTextFunctions[] = {"SysAllocStringByteLen", "SysFreeString", "SysStringByteLen"};
 
 class ClientDlopen : public ::testing::Test {

@@ -9,6 +9,7 @@ extern "C" {
 #endif
 
 int c_shading_modes(void);
+int c_move(void);
 
 #ifdef __cplusplus
 }

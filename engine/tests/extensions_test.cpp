@@ -10,4 +10,8 @@ TEST(ExtensionsFromC, ShadingTakesTheModesItKnows) {
     EXPECT_EQ(c_shading_modes(), 0) << "extensions_c.c line";
 }
 
+TEST(ExtensionsFromC, MoveShiftsEveryPointInThePicturesPlane) {
+    EXPECT_EQ(c_move(), 0) << "extensions_c.c line";
+}
+
 } // namespace

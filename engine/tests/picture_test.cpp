@@ -1,10 +1,14 @@
 // Picture decoding: every format gives the pixels that were written, in any
 // of its layouts, and anything broken, truncated or too large gives nothing.
 #include "picture/picture.h"
+#include "fifo.h"
 #include "picture_fixtures.h"
+#include "temp_folder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace engine::picture {
 namespace {
@@ -186,17 +190,102 @@ TEST(Bmp, RefusesHeadersThatPointOutsideTheFile) {
 }
 
 TEST(LoadFile, FormatComesFromTheBytesNotTheName) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("kelvra-picture-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder dir;
     const Image ref = fixtures::reference_image();
     fixtures::save(dir / "really_png.bmp", fixtures::png_of(ref));
     fixtures::save(dir / "really_bmp.jpg", fixtures::bmp_of(ref, {40, 24}));
     expect_pixels(load_file(dir / "really_png.bmp"), ref);
     expect_pixels(load_file(dir / "really_bmp.jpg"), fixtures::opaque(ref));
     EXPECT_FALSE(load_file(dir / "missing.png").has_value());
-    EXPECT_FALSE(load_file(dir.string()).has_value()) << "a folder";
-    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(load_file(dir.path()).has_value()) << "a folder";
+    EXPECT_FALSE(load_file("/dev/zero").has_value()) << "a device";
+}
+
+// Decoding from the file gives what decoding its bytes gives, whole, cut or
+// broken.
+TEST(LoadFile, DecodesAsTheBytesDecode) {
+    const TempFolder dir;
+    const Image ref = fixtures::reference_image();
+    const std::pair<const char*, Bytes> pictures[] = {
+        {"png", fixtures::png_of(ref)},
+        {"jpeg", fixtures::jpeg_of(fixtures::grey_blocks(), false)},
+        {"gif", fixtures::gif_of(5, 3, {0, 0xFFFFFF}, {{0, 0, 5, 3, std::vector<uint8_t>(15, 1)}})},
+        {"bmp", fixtures::bmp_of(ref, {40, 24})},
+        {"bmp, core header", fixtures::bmp_of(ref, {12, 24})},
+    };
+    for (const auto& [name, bytes] : pictures) {
+        for (const std::size_t size : {bytes.size(), bytes.size() - 1, bytes.size() / 2,
+                                       std::size_t{20}}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes");
+            const Bytes cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
+            fixtures::save(dir / "picture", cut);
+            const std::optional<Picture> from_file = load_file(dir / "picture");
+            const std::optional<Picture> from_bytes = decode(cut);
+            ASSERT_EQ(from_file.has_value(), from_bytes.has_value());
+            if (!from_bytes) continue;
+            EXPECT_EQ(from_file->width, from_bytes->width);
+            EXPECT_EQ(from_file->height, from_bytes->height);
+            EXPECT_EQ(from_file->pixels, from_bytes->pixels);
+            EXPECT_EQ(from_file->has_alpha, from_bytes->has_alpha);
+        }
+    }
+}
+
+// A field of /proc/self/status or /proc/self/io, in its own unit.
+uint64_t proc_value(const char* file, const std::string& field) {
+    std::ifstream in(file);
+    std::string name;
+    uint64_t value = 0;
+    while (in >> name) {
+        if (name == field && in >> value) return value;
+        in.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+// A huge file is never held whole: no known format is refused after its
+// first bytes, a known one is decoded as it is read.
+TEST(LoadFile, HugeFilesAreNotReadIntoMemory) {
+    const TempFolder dir;
+    const Image ref = fixtures::reference_image();
+    struct Case {
+        const char* what;
+        Bytes start;
+        bool known, decodes;
+    };
+    const Case cases[] = {
+        {"no known format", {'s', 'o', 'l', 'i', 'd', ' ', 'x'}, false, false},
+        {"PNG signature, then zeros", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, true, false},
+        {"JPEG start, then zeros", {0xFF, 0xD8, 0xFF}, true, false},
+        {"GIF header, then zeros", {'G', 'I', 'F', '8', '9', 'a'}, true, false},
+        {"a BMP picture, then zeros", fixtures::bmp_of(ref, {40, 24}), true, true},
+    };
+    constexpr uint64_t kHugeMiB = 256; // sparse: no disk space
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "huge";
+        fixtures::save(path, c.start);
+        ASSERT_EQ(::truncate(path.c_str(), off_t(kHugeMiB << 20)), 0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak from here
+        const uint64_t resident_kib = proc_value("/proc/self/status", "VmRSS:");
+        const uint64_t read_before = proc_value("/proc/self/io", "rchar:");
+        const std::optional<Picture> p = load_file(path);
+        EXPECT_LT(proc_value("/proc/self/status", "VmHWM:") - resident_kib, kHugeMiB / 4 * 1024)
+            << "peak resident KiB over the start";
+        if (!c.known) {
+            EXPECT_LT(proc_value("/proc/self/io", "rchar:") - read_before, uint64_t{1} << 20);
+        }
+        EXPECT_EQ(p.has_value(), c.decodes);
+        if (c.decodes) expect_pixels(p, fixtures::opaque(ref));
+    }
+}
+
+TEST(LoadFile, APipeWithoutWriterIsRefusedWithoutWaiting) {
+    const TempFolder dir;
+    const Fifo fifo(dir / "stars.png");
+    bool loaded = true;
+    EXPECT_TRUE(fifo.returns([&] { loaded = load_file(fifo.path()).has_value(); }));
+    EXPECT_FALSE(loaded);
 }
 
 } // namespace

@@ -660,6 +660,43 @@ std::size_t differing(const Client& c, const std::vector<uint32_t>& want) {
     return differ;
 }
 
+// A radius beyond the frame's diagonal draws as the diagonal: every disc of a
+// point on the frame covers it, where a radius past the pixel range drew none.
+TEST(RenderPoints, HugeSizesDrawDiscsAsLargeAsTheDiagonal) {
+    // Points 1, 2, 3 at x = 30, 50, 70; drawn in depth order, point 3 last.
+    load_model({facet_at(50, 30, {{{30, 30, 0}}, {{50, 30, 1}}, {{70, 30, 2}}})});
+    resize(100, 60);
+    Client c(100, 60);
+    c.s.Details = 1;
+    c.s.Gradient = 0;
+    const int32_t diagonal = 117; // ceil(sqrt(100^2 + 60^2))
+    c.s.PointSize = diagonal;
+    c.render();
+    ASSERT_TRUE(c.all(kPointColor));
+    for (int markers : {0, 1}) {
+        SCOPED_TRACE(markers ? "markers" : "plain");
+        c.s.ShowMarkers = markers;
+        c.s.PointSize = diagonal;
+        c.render();
+        const std::vector<uint32_t> want = [&] {
+            const kelvra_surface k = c.surface();
+            std::vector<uint32_t> pixels;
+            for (int32_t y = 0; y < k.height; ++y)
+                for (int32_t x = 0; x < k.width; ++x)
+                    pixels.push_back(reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(k.pixels) +
+                                                                 y * k.stride)[x] &
+                                     0xFFFFFF);
+            return pixels;
+        }();
+        for (int32_t size : {diagonal + 1, 100000, INT32_MAX - 12, INT32_MAX}) {
+            c.fill(0);
+            c.s.PointSize = size;
+            c.render();
+            EXPECT_EQ(differing(c, want), 0u) << size;
+        }
+    }
+}
+
 TEST(RenderBands, ParallelFramesMatchASerialPainterInEveryMode) {
     constexpr int32_t w = 203, h = 157;         // odd: half-pixel centre, a short last band
     load_model(random_facets(20000, w, h, 11)); // enough that every step runs in parallel

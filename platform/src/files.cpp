@@ -75,6 +75,26 @@ bool file_exists(const std::string& path) {
     return stat_path(path, st) && !S_ISDIR(st.st_mode);
 }
 
+int open_regular_file(const std::string& path) {
+    // O_NONBLOCK: a pipe without a writer would otherwise hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 bool folder_exists(const std::string& path) {
     struct stat st;
     return stat_path(path, st) && S_ISDIR(st.st_mode);

@@ -1,16 +1,21 @@
-// Profile (INI) files, read and rewritten whole on every call; a write goes
-// to a temporary file in the same folder that then replaces the old one.
+// Profile (INI) files, read whole and rewritten whole in one pass; a write
+// goes to a temporary file in the same folder that then replaces the old one.
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <platform/files.h>
 #include <platform/profile.h>
 #include <platform/text_field.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -78,45 +83,69 @@ Parsed parse(std::string_view line) {
     return {Kind::Key, trim(text.substr(0, equals)), trim(text.substr(equals + 1))};
 }
 
-// Where a key lives in a file, or where it would go. Every section of the
-// name counts, in file order; a new key joins the first of them.
-struct Location {
-    std::optional<std::size_t> key_line;     // the first line holding the key
-    std::optional<std::size_t> section_line; // the first header of the section
-    std::size_t last_line_of_section = 0;    // its header or its last key line
-    std::string_view value;
-};
+std::string lower_case(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower;
+}
 
-Location locate(std::string_view content, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
-    Location where;
-    bool in_section = false, in_first_section = false;
+// Calls `on_key(line index, name, value)` for every key line of every section
+// named `section`, in file order, and `on_header(line index)` for each of
+// their headers.
+template <class OnHeader, class OnKey>
+void walk_section(std::string_view content, const std::vector<Line>& lines,
+                  std::string_view section, OnHeader on_header, OnKey on_key) {
+    bool in_section = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const Parsed p = parse(content.substr(line.begin, line.text_end - line.begin));
         if (p.kind == Kind::Section) {
             in_section = same_name(p.name, section);
-            in_first_section = in_section && !where.section_line;
-            if (in_first_section) where.section_line = where.last_line_of_section = i;
+            if (in_section) on_header(i);
         } else if (p.kind == Kind::Key && in_section) {
-            if (same_name(p.name, key)) {
-                where.key_line = i;
-                where.value = p.value;
-                return where;
-            }
-            if (in_first_section) where.last_line_of_section = i;
+            on_key(i, p.name, p.value);
         }
     }
-    return where;
 }
 
-// The file's content with the key set: replaced in place, or appended after
-// the last key line of its section, or in a new section at the end. New lines
-// take the line end the file already uses.
-std::string rewrite(std::string_view content, std::string_view section, std::string_view key,
-                    std::string_view value) {
+// The file's content with every entry set, as one rewrite per entry in order
+// would leave it: each key replaced in place on the first line holding it
+// (in any section of the name), else after the last key line of the
+// section's first header, else in a new section at the end. New lines take
+// the line end the file already uses.
+std::string rewrite(std::string_view content, std::string_view section,
+                    std::span<const ProfileEntry> entries) {
+    // A later entry for the same key wins, spelled as it spells it; a new key
+    // takes the place of its first entry.
+    std::unordered_map<std::string, std::size_t> entry_of;
+    std::vector<std::string> order;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        std::string name = lower_case(entries[e].key);
+        const auto [it, added] = entry_of.insert_or_assign(name, e);
+        if (added) order.push_back(std::move(name));
+    }
+
     const std::vector<Line> lines = split_lines(content);
-    const Location where = locate(content, lines, section, key);
+    std::vector<std::optional<std::size_t>> replaces(lines.size()); // entry replacing a line
+    std::vector<bool> placed(entries.size(), false);
+    std::optional<std::size_t> first_header;
+    std::size_t last_line_of_first = 0;
+    std::size_t headers = 0;
+    walk_section(
+        content, lines, section,
+        [&](std::size_t i) {
+            if (headers++ == 0) first_header = last_line_of_first = i;
+        },
+        [&](std::size_t i, std::string_view name, std::string_view) {
+            if (headers == 1) last_line_of_first = i;
+            const auto it = entry_of.find(lower_case(name));
+            if (it != entry_of.end() && !placed[it->second]) {
+                placed[it->second] = true;
+                replaces[i] = it->second;
+            }
+        });
+
     std::string_view newline = "\n";
     for (const Line& line : lines) {
         if (line.end > line.text_end) {
@@ -124,23 +153,33 @@ std::string rewrite(std::string_view content, std::string_view section, std::str
             break;
         }
     }
-    std::string entry;
-    entry.append(key).append("=").append(value);
+    const auto append_entry = [&](std::string& out, std::size_t e) {
+        out.append(entries[e].key).append("=").append(entries[e].value);
+    };
+    std::string added;
+    for (const std::string& name : order) {
+        const std::size_t e = entry_of.at(name);
+        if (placed[e]) continue;
+        append_entry(added, e);
+        added.append(newline);
+    }
 
     std::string out;
-    out.reserve(content.size() + section.size() + entry.size() + 8);
-    if (where.key_line) {
-        const Line& line = lines[*where.key_line];
-        out.append(content.substr(0, line.begin))
-            .append(entry)
-            .append(content.substr(line.text_end));
-    } else if (where.section_line) {
-        const Line& after = lines[where.last_line_of_section];
-        out.append(content.substr(0, after.end));
-        if (after.end == after.text_end) out.append(newline); // an unterminated last line
-        out.append(entry).append(newline).append(content.substr(after.end));
-    } else {
-        out.append(content);
+    out.reserve(content.size() + added.size() + section.size() + 8 + entries.size() * 16);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (replaces[i]) {
+            append_entry(out, *replaces[i]);
+            out.append(content.substr(line.text_end, line.end - line.text_end));
+        } else {
+            out.append(content.substr(line.begin, line.end - line.begin));
+        }
+        if (first_header && i == last_line_of_first && !added.empty()) {
+            if (line.end == line.text_end) out.append(newline); // an unterminated last line
+            out.append(added);
+        }
+    }
+    if (!first_header && !added.empty()) {
         if (!lines.empty()) {
             const Line& last = lines.back();
             if (last.end == last.text_end) out.append(newline);
@@ -148,7 +187,7 @@ std::string rewrite(std::string_view content, std::string_view section, std::str
                 out.append(newline); // a blank line between sections
         }
         out.append("[").append(section).append("]").append(newline);
-        out.append(entry).append(newline);
+        out.append(added);
     }
     return out;
 }
@@ -170,19 +209,26 @@ bool writable_entry(std::string_view section, std::string_view key, std::string_
 
 // ---- Files -----------------------------------------------------------------
 
-// The whole file; nothing when it cannot be read. `missing` tells a file that
-// does not exist from one that exists but cannot be read.
-std::optional<std::string> read_file(const std::string& path, struct stat* info = nullptr,
-                                     bool* missing = nullptr) {
-    if (missing) *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Why a file could not be read or written, in a few words.
+std::string describe(int error) {
+    if (error == EINVAL || error == EISDIR) return "it is not a regular file";
+    return std::strerror(error);
+}
+
+// The whole file; nothing when it cannot be read, with `error` saying why
+// (ENOENT: it does not exist). Pipes, devices and sockets are refused
+// unopened, without blocking.
+std::optional<std::string> read_file(const std::string& path, int& error,
+                                     struct stat* info = nullptr) {
+    error = 0;
+    const int fd = open_regular_file(path);
     if (fd < 0) {
-        if (missing) *missing = errno == ENOENT;
+        error = errno;
         return std::nullopt;
     }
     struct stat st;
     std::string content;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = ::fstat(fd, &st) == 0;
     if (ok) {
         content.resize(std::size_t(st.st_size));
         std::size_t done = 0;
@@ -198,6 +244,7 @@ std::optional<std::string> read_file(const std::string& path, struct stat* info 
         }
         content.resize(done);
     }
+    if (!ok) error = errno ? errno : EIO;
     ::close(fd);
     if (!ok) return std::nullopt;
     if (info) *info = st;
@@ -208,43 +255,96 @@ bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         data.remove_prefix(std::size_t(n));
     }
     return true;
 }
 
-// A link is written through, so that the link itself survives the rename.
-std::string write_target(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target = real;
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Writes `content` to a new file beside `target` and renames it over
-// `target`. The temporary file never outlives a failure.
-bool replace_file(const std::string& target, std::string_view content, const struct stat* old) {
+// The file a write replaces: a link is written through, so that the link
+// itself survives the rename, and a dangling link names the file to create.
+std::string write_target(const std::string& path) {
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) { // the kernel's own limit on a chain
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        std::string link(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n <= 0) return target;
+        link.resize(std::size_t(n));
+        target = link.front() == '/' ? link : folder_of(target) + link;
+    }
+    return target;
+}
+
+// "." + name + ".<pid>.<serial>.tmp": the temporary files replace_file makes.
+std::string temporary_name(const std::string& name, long pid, unsigned serial) {
+    return "." + name + "." + std::to_string(pid) + "." + std::to_string(serial) + ".tmp";
+}
+
+// The writer's process id when `entry` is one of our temporary files for
+// `name`, else 0.
+long temporary_writer(std::string_view entry, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    constexpr std::string_view suffix = ".tmp";
+    if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) ||
+        !entry.ends_with(suffix))
+        return 0;
+    const std::string_view middle =
+        entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    const std::size_t dot = middle.find('.');
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() < 12 && s.find_first_not_of("0123456789") == s.npos;
+    };
+    if (dot == middle.npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
+        return 0;
+    return std::stol(std::string(middle.substr(0, dot)));
+}
+
+// Removes the temporary files a killed writer left beside `folder` + `name`.
+// A writer still running (or of another user, whom we may not signal) keeps
+// its file.
+void remove_stale_temporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const long pid = temporary_writer(entry->d_name, name);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Writes `content` to a new file beside `target`, flushes it and renames it
+// over `target`. The temporary file never outlives a failure.
+bool replace_file(const std::string& target, std::string_view content, const struct stat* old,
+                  int& error) {
     static std::atomic<unsigned> serial{0};
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string folder = folder_of(target);
+    const std::string name = target.substr(folder.size());
+    remove_stale_temporaries(folder, name);
 
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
-               std::to_string(serial.fetch_add(1)) + ".tmp";
+        temp = folder + temporary_name(name, ::getpid(), serial.fetch_add(1));
         // 0666 under the umask, as any new file; an old file's mode is restored below.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) {
+            error = errno;
+            return false;
+        }
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error = EEXIST;
+        return false;
+    }
 
     bool ok = true;
     if (old) {
@@ -253,46 +353,93 @@ bool replace_file(const std::string& target, std::string_view content, const str
             (void)!::fchown(fd, old->st_uid, old->st_gid); // best effort, as a copy would
     }
     ok = ok && write_all(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (!ok) error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false, error = errno;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself survives a crash once the folder is flushed too.
+    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY |
+                                                                          O_CLOEXEC);
+        dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 // Keys are written one call at a time; two threads writing the same file
 // must not lose each other's key between reading and renaming.
 std::mutex write_mutex;
 
+std::string fit(std::string_view text, std::size_t capacity) {
+    if (capacity == 0) return std::string();
+    return std::string(text.substr(0, utf8_prefix_length(text, capacity - 1)));
+}
+
 } // namespace
+
+ProfileSection profile_read_section(const std::string& path, std::string_view section) {
+    ProfileSection result;
+    int error = 0;
+    const std::optional<std::string> content = read_file(path, error);
+    if (!content) return result;
+    result.readable = true;
+    walk_section(
+        *content, split_lines(*content), section, [](std::size_t) {},
+        [&](std::size_t, std::string_view name, std::string_view value) {
+            result.values.try_emplace(lower_case(name), value); // the first line wins
+        });
+    return result;
+}
+
+std::string profile_get(const ProfileSection& section, std::string_view key,
+                        std::string_view fallback, std::size_t capacity) {
+    const auto it = section.values.find(lower_case(key));
+    return fit(it == section.values.end() ? fallback : std::string_view(it->second), capacity);
+}
 
 std::string profile_get(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view fallback, std::size_t capacity) {
-    const auto fit = [capacity](std::string_view text) {
-        if (capacity == 0) return std::string();
-        return std::string(text.substr(0, utf8_prefix_length(text, capacity - 1)));
+    return profile_get(profile_read_section(path, section), key, fallback, capacity);
+}
+
+bool profile_write(const std::string& path, std::string_view section,
+                   std::span<const ProfileEntry> entries, std::string* why) {
+    const auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
     };
-    const std::optional<std::string> content = read_file(path);
-    if (!content) return fit(fallback);
-    const Location where = locate(*content, split_lines(*content), section, key);
-    return where.key_line ? fit(where.value) : fit(fallback);
+    if (path.empty()) return fail("no file name");
+    std::vector<ProfileEntry> writable;
+    for (const ProfileEntry& e : entries)
+        if (writable_entry(section, e.key, e.value)) writable.push_back(e);
+    if (writable.empty()) return entries.empty() || fail("nothing that can be written");
+
+    std::lock_guard lock(write_mutex);
+    const std::string target = write_target(path);
+    struct stat old;
+    int error = 0;
+    const std::optional<std::string> content = read_file(target, error, &old);
+    // Never replace what we could not read.
+    if (!content && error != ENOENT) return fail(describe(error));
+    // A file its owner made read-only stays as it is, though the folder
+    // would let us replace it.
+    if (content && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail(errno == EACCES ? "the file is read-only" : describe(errno));
+
+    const std::string updated = rewrite(content.value_or(std::string()), section, writable);
+    if (content && updated == *content) return true;
+    if (!replace_file(target, updated, content ? &old : nullptr, error)) return fail(describe(error));
+    return true;
 }
 
 bool profile_set(const std::string& path, std::string_view section, std::string_view key,
                  std::string_view value) {
-    if (path.empty() || !writable_entry(section, key, value)) return false;
-    std::lock_guard lock(write_mutex);
-    const std::string target = write_target(path);
-    struct stat old;
-    bool missing = false;
-    const std::optional<std::string> content = read_file(target, &old, &missing);
-    if (!content && !missing) return false; // never replace what we could not read
-    // A file its owner made read-only stays as it is, though the folder
-    // would let us replace it.
-    if (content && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-
-    const std::string updated = rewrite(content.value_or(std::string()), section, key, value);
-    if (content && updated == *content) return true;
-    return replace_file(target, updated, content ? &old : nullptr);
+    if (!writable_entry(section, key, value)) return false;
+    return profile_write(path, section, {{key, value}});
 }
 
 } // namespace platform

@@ -1,3 +1,4 @@
+#include "fifo.h"
 #include "temp_folder.h"
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -66,6 +68,9 @@ TEST(ProfileGet, ReadsValuesAsTheSettingsFileNeedsThem) {
         fs::remove(ini);
         if (!c.file.empty()) write_text(ini, c.file);
         EXPECT_EQ(profile_get(ini, c.section, c.key, "default"), c.expected);
+        EXPECT_EQ(profile_get(platform::profile_read_section(ini, c.section), c.key, "default"),
+                  c.expected)
+            << "read as a section";
     }
 }
 
@@ -161,7 +166,50 @@ TEST(ProfileSet, WritesKeysWhereTheProfileRulesPutThem) {
         if (!c.before.empty()) write_text(ini, c.before);
         for (const Write& w : c.writes) EXPECT_TRUE(profile_set(ini, w.section, w.key, w.value));
         EXPECT_EQ(read_text(ini), c.after);
+
+        // All the writes at once leave what they leave one by one.
+        fs::remove(ini);
+        if (!c.before.empty()) write_text(ini, c.before);
+        std::vector<platform::ProfileEntry> entries;
+        for (const Write& w : c.writes) entries.push_back({w.key, w.value});
+        EXPECT_TRUE(platform::profile_write(ini, c.writes.front().section, entries));
+        EXPECT_EQ(read_text(ini), c.after) << "written at once";
     }
+}
+
+TEST(ProfileWrite, ALaterEntryForTheSameKeyWins) {
+    TempFolder folder;
+    const std::string ini = folder / "viewer.ini";
+    write_text(ini, "[All]\nA=1\n");
+    EXPECT_TRUE(platform::profile_write(ini, "All", {{"B", "1"}, {"a", "2"}, {"b", "3"}, {"C", "4"}}));
+    EXPECT_EQ(read_text(ini), "[All]\na=2\nb=3\nC=4\n");
+}
+
+// A full file system, or any failed write: the old file stays whole, nothing
+// of the new one is kept, and the reason is given.
+TEST(ProfileWrite, AllOrNothingWithTheReason) {
+    TempFolder folder;
+    const std::string ini = folder / "viewer.ini";
+    const std::string before = "[All]\nA=1\nB=2\n" + std::string(900, ';') + "\n";
+    write_text(ini, before);
+    struct sigaction ignore {
+    }, saved;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit limit, small{1024, 0};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    small.rlim_max = limit.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string why;
+    const bool written = platform::profile_write(
+        ini, "All", {{"A", "shorter"}, {"B", std::string(200, 'b')}, {"C", "3"}}, &why);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &saved, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(why, "File too large");
+    EXPECT_EQ(read_text(ini), before);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"viewer.ini"});
 }
 
 TEST(ProfileSet, WrittenValuesReadBack) {
@@ -282,6 +330,22 @@ TEST(ProfileSet, LeavesFilesItMayNotReadOrWriteAlone) {
     }
 }
 
+TEST(ProfileSet, WritesThroughADanglingSymbolicLink) {
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative link" : "absolute link");
+        TempFolder folder;
+        fs::create_directory(folder / "real");
+        const std::string link = folder / "viewer.ini", hop = folder / "hop.ini";
+        // viewer.ini -> hop.ini -> real/viewer.ini, which does not exist yet.
+        fs::create_symlink(relative ? "real/viewer.ini" : folder / "real/viewer.ini", hop);
+        fs::create_symlink(relative ? "hop.ini" : hop, link);
+        ASSERT_TRUE(profile_set(link, "All", "A", "1"));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_symlink(hop));
+        EXPECT_EQ(read_text(folder / "real/viewer.ini"), "[All]\nA=1\n");
+    }
+}
+
 TEST(ProfileSet, WritesThroughASymbolicLink) {
     TempFolder folder;
     fs::create_directory(folder / "real");
@@ -293,6 +357,51 @@ TEST(ProfileSet, WritesThroughASymbolicLink) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_text(target), "[All]\nA=1\nB=2\n");
     EXPECT_EQ(names_in(folder / "real"), std::vector<std::string>{"viewer.ini"});
+}
+
+// A pipe without a writer, a device: never waited on, never read, never
+// replaced.
+TEST(Profile, FilesThatAreNotFilesAreRefusedWithoutWaiting) {
+    TempFolder folder;
+    const Fifo fifo(folder / "viewer.ini");
+    std::string value, why;
+    bool readable = true, written = true;
+    EXPECT_TRUE(fifo.returns([&] { value = profile_get(fifo.path(), "All", "A", "default"); }));
+    EXPECT_TRUE(fifo.returns(
+        [&] { readable = platform::profile_read_section(fifo.path(), "All").readable; }));
+    EXPECT_TRUE(fifo.returns(
+        [&] { written = platform::profile_write(fifo.path(), "All", {{"A", "1"}}, &why); }));
+    EXPECT_EQ(value, "default");
+    EXPECT_FALSE(readable);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(why, "it is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(fifo.path()));
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"viewer.ini"});
+    EXPECT_EQ(profile_get("/dev/zero", "All", "A", "default"), "default");
+}
+
+// A writer killed between creating its temporary file and renaming it leaves
+// the file behind; the next write removes it, but never one whose writer
+// still runs, nor anything else.
+TEST(ProfileSet, RemovesTemporaryFilesOfWritersNoLongerRunning) {
+    TempFolder folder;
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = ".viewer.ini." + std::to_string(gone) + ".0.tmp";
+    const std::string running = ".viewer.ini." + std::to_string(getppid()) + ".3.tmp";
+    const std::vector<std::string> others = {".other.ini." + std::to_string(gone) + ".0.tmp",
+                                             ".viewer.ini.x.0.tmp", "viewer.ini.bak"};
+    for (const std::string& name : others) write_text(folder / name, "keep");
+    write_text(folder / dead, "[All]\nA=");
+    write_text(folder / running, "[All]\n");
+    ASSERT_TRUE(profile_set(folder / "viewer.ini", "All", "A", "1"));
+    std::vector<std::string> expected = others;
+    expected.push_back(running);
+    expected.push_back("viewer.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder.path()), expected);
 }
 
 // "K<t>_<k>" in the given case of K.

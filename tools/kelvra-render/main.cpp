@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <kelvra/kelvra.h>
-#include <platform/files.h>
 #include <platform/profile.h>
 #include <settings/settings.h>
 #include <string>
 #include <vector>
+#include <view/new_model.h>
 
 namespace {
 
@@ -29,14 +29,16 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     s = viewer::default_settings();
     s.BGImage[0] = '\0';
     if (!o.settings_file.empty()) {
-        if (!platform::file_exists(o.settings_file)) {
+        const platform::ProfileSection file =
+            platform::profile_read_section(o.settings_file, viewer::kSettingsSection);
+        if (!file.readable) {
             error = "cannot read the settings file " + o.settings_file;
             return false;
         }
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const bool picture = key.name == "BGImage";
-            const std::string text = platform::profile_get(
-                o.settings_file, viewer::kSettingsSection, key.name, picture ? "" : key.fallback);
+            const std::string text =
+                platform::profile_get(file, key.name, picture ? "" : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
     }
@@ -44,30 +46,10 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     return true;
 }
 
-// What the viewer's LoadCurrentModel does: direction, build, fit, half turn.
-void build_and_fit(const Options& o, viewer::Settings& s) {
-    stl_SetGradientDir(&s.rs.GradientDir);
-    switch (o.source) {
-    case kelvra_render::Source::Cube:
-        stl_CreateCube();
-        break;
-    case kelvra_render::Source::Sphere:
-        stl_CreateSphere();
-        break;
-    case kelvra_render::Source::File: {
-        BSTR path = SysAllocStringByteLen(o.model.data(), static_cast<uint32_t>(o.model.size()));
-        stl_LoadObjectFromFile(&path);
-        SysFreeString(path);
-        break;
-    }
-    }
-    int32_t w = o.width, h = o.height;
-    stl_ResizeImage(&w, &h);
-    stl_SetPointHighLow();
-    stl_CenterModel();
-    stl_ScaleToFit();
-    float half_turn = 3.1415927f;
-    stl_RotateAboutXAxis(&half_turn);
+// The model in view as the viewer shows a new one, then the asked turns.
+void build_and_fit(const Options& o, const viewer::Settings& s) {
+    viewer::build_model(o.source, o.model, s.rs.GradientDir);
+    viewer::fit_new_model(viewer::FrameSize{o.width, o.height});
     if (o.rotate_x) {
         float a = *o.rotate_x;
         stl_RotateAboutXAxis(&a);

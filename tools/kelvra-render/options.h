@@ -2,17 +2,16 @@
 #pragma once
 
 #include <optional>
+#include <settings/settings.h>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kelvra_render {
 
-enum class Source { File, Cube, Sphere };
-
 struct Options {
-    Source source = Source::File;
-    std::string model;  // with Source::File
+    viewer::Shape source = viewer::Shape::File;
+    std::string model;  // with Shape::File
     std::string output; // the PNG to write
     int width = 800, height = 600;
     std::string settings_file;                             // empty: the defaults

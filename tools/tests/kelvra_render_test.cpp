@@ -1,5 +1,6 @@
 // kelvra-render run as a program: what it writes, what it refuses, and one
 // frame compared with a reviewed golden picture.
+#include "fifo.h"
 #include "temp_folder.h"
 
 #include <cstdio>
@@ -152,6 +153,23 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
         EXPECT_NE(r.err.find("Usage: kelvra-render"), std::string::npos);
     }
     EXPECT_EQ(run("--help").status, 0);
+}
+
+// A pipe without a writer as the settings file or the picture: refused at
+// once, as a file that cannot be read.
+TEST_F(KelvraRender, PipesAreRefusedWithoutWaiting) {
+    const Fifo fifo(path("fifo"));
+    Outcome settings{-1, ""}, picture{-1, ""};
+    EXPECT_TRUE(fifo.returns(
+        [&] { settings = run("--cube --settings " + fifo.path() + " -o " + path("a.png")); }));
+    EXPECT_EQ(settings.status, 2);
+    EXPECT_NE(settings.err.find("cannot read the settings file"), std::string::npos)
+        << settings.err;
+    EXPECT_TRUE(fifo.returns([&] {
+        picture = run("--cube --size 20x10 --set BGImage=" + fifo.path() + " -o " + path("b.png"));
+    }));
+    EXPECT_EQ(picture.status, 0);
+    EXPECT_EQ(read_png(path("b.png"))->at(0, 0), 0xD3D3D3u) << "the background colour";
 }
 
 TEST_F(KelvraRender, RotationsTurnTheModelAfterTheFit) {

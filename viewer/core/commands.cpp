@@ -6,7 +6,9 @@
 #include "core/data_views.h"
 #include "core/events.h"
 #include "core/model_sources.h"
+#include "core/save_picture.h"
 #include "core/value_prompts.h"
+#include "core/views.h"
 
 #include <numbers>
 
@@ -20,10 +22,6 @@ void toggle(int32_t& flag) {
 void half_turn() {
     float angle = std::numbers::pi_v<float>;
     stl_RotateAboutXAxis(&angle);
-}
-
-void refresh_list(Viewer& v) {
-    if (v.settings.ShowData) call(v.ui.refresh_list);
 }
 
 void restart_spin_timer(Viewer& v) {
@@ -47,9 +45,7 @@ void run_command(Viewer& v, int32_t command) {
         break;
     case id::kReset:
         stl_Reset();
-        refit_model(v);
-        half_turn();
-        render_now(v);
+        show_new_model(v);
         refresh_list(v);
         break;
     case id::kSpin:
@@ -218,6 +214,23 @@ void run_command(Viewer& v, int32_t command) {
     case id::kAsIsData:
         toggle(s.AsIsData);
         update_menu_captions(v);
+        break;
+    case id::kViewFront:
+    case id::kViewBack:
+    case id::kViewLeft:
+    case id::kViewRight:
+    case id::kViewTop:
+    case id::kViewBottom:
+    case id::kViewIso:
+        show_view(v, static_cast<View>(command - id::kViewFront));
+        break;
+    case id::kShading:
+        toggle(s.Shading);
+        render_now(v);
+        update_menu_captions(v);
+        break;
+    case id::kSavePicture:
+        save_picture(v);
         break;
     default:
         break;

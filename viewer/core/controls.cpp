@@ -64,6 +64,74 @@ constexpr Shortcut kShortcuts[] = {
     {Key::Z, true, id::kHalfTurn},
 };
 
+constexpr std::string_view kViews = "Standard Views";
+
+constexpr CommandEntry kMoreCommands[] = {
+    {id::kViewFront, "Front", "Show the front (smallest Y) side, +Z up", false, kViews},
+    {id::kViewBack, "Back", "Show the back (largest Y) side, +Z up", false, kViews},
+    {id::kViewLeft, "Left", "Show the left (smallest X) side, +Z up", false, kViews},
+    {id::kViewRight, "Right", "Show the right (largest X) side, +Z up", false, kViews},
+    {id::kViewTop, "Top", "Show the top (largest Z) side", false, kViews},
+    {id::kViewBottom, "Bottom", "Show the bottom (smallest Z) side", false, kViews},
+    {id::kViewIso, "Isometric", "Show the front, right and top sides at once, +Z up", false,
+     kViews},
+    {id::kShading, "Shaded Surfaces", "Light the surfaces from the viewer, so that their shape shows",
+     true},
+    {id::kMenuSeparator, "-", ""},
+    {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG file"},
+    {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
+    {id::kOpen, "Open ...", "Open an STL file"},
+};
+
+constexpr Shortcut kMoreShortcuts[] = {
+    {Key::O, true, id::kOpen},           {Key::C, true, id::kCopy},
+    {Key::S, true, id::kSavePicture},    {Key::L, true, id::kShading},
+    {Key::Digit1, false, id::kViewFront}, {Key::Digit1, true, id::kViewBack},
+    {Key::Digit3, true, id::kViewLeft},  {Key::Digit3, false, id::kViewRight},
+    {Key::Digit7, false, id::kViewTop},  {Key::Digit7, true, id::kViewBottom},
+    {Key::Digit0, false, id::kViewIso},
+};
+
+std::string_view key_name(Key key) {
+    switch (key) {
+    case Key::Left:
+        return "Left";
+    case Key::Right:
+        return "Right";
+    case Key::Up:
+        return "Up";
+    case Key::Down:
+        return "Down";
+    case Key::G:
+        return "G";
+    case Key::N:
+        return "N";
+    case Key::P:
+        return "P";
+    case Key::T:
+        return "T";
+    case Key::Z:
+        return "Z";
+    case Key::C:
+        return "C";
+    case Key::L:
+        return "L";
+    case Key::O:
+        return "O";
+    case Key::S:
+        return "S";
+    case Key::Digit0:
+        return "0";
+    case Key::Digit1:
+        return "1";
+    case Key::Digit3:
+        return "3";
+    case Key::Digit7:
+        return "7";
+    }
+    return {};
+}
+
 } // namespace
 
 std::span<const ToolButton> toolbar_buttons() {
@@ -82,6 +150,21 @@ std::span<const MenuEntry> settings_menu() {
 
 std::span<const Shortcut> shortcuts() {
     return kShortcuts;
+}
+
+std::span<const CommandEntry> more_commands() {
+    return kMoreCommands;
+}
+
+std::span<const Shortcut> more_shortcuts() {
+    return kMoreShortcuts;
+}
+
+std::string shortcut_text(int32_t command) {
+    for (const Shortcut& s : kMoreShortcuts)
+        if (s.command == command)
+            return (s.ctrl ? "Ctrl+" : "") + std::string(key_name(s.key));
+    return {};
 }
 
 } // namespace viewer

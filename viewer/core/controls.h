@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace viewer {
@@ -30,6 +31,11 @@ inline constexpr int32_t kShowTime = 539, kSelectBGImage = 540;
 inline constexpr int32_t kMarkers = 543, kStretchBGImage = 544, kSurfaceLines = 545;
 inline constexpr int32_t kBackFaceCull = 546, kDepthSort = 547, kOrthographic = 548;
 inline constexpr int32_t kAsIsData = 549;
+
+// Beyond the settings menu's own commands.
+inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kViewRight = 563;
+inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
+inline constexpr int32_t kShading = 567, kSavePicture = 568;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -56,7 +62,7 @@ struct MenuEntry {
 std::span<const MenuEntry> settings_menu();
 
 // The keys of the shortcuts; the toolkit's edge maps them to its own.
-enum class Key { Left, Right, Up, Down, G, N, P, T, Z };
+enum class Key { Left, Right, Up, Down, G, N, P, T, Z, C, L, O, S, Digit0, Digit1, Digit3, Digit7 };
 
 struct Shortcut {
     Key key;
@@ -66,5 +72,30 @@ struct Shortcut {
 
 // The nine shortcuts, which work whichever control has the focus.
 std::span<const Shortcut> shortcuts();
+
+// ---- Beyond the toolbar, the settings menu and the nine shortcuts ----
+
+// An entry of the commands that the canvas's context menu and the section
+// after the settings menu's own entries both offer.
+struct CommandEntry {
+    int32_t id;               // kMenuSeparator for a separator
+    std::string_view caption; // "-" for a separator
+    std::string_view tooltip;
+    bool checkable = false;
+    // Entries side by side with the same submenu caption share one submenu.
+    std::string_view submenu = {};
+};
+
+// From the top; add new commands here, and their keys to more_shortcuts().
+std::span<const CommandEntry> more_commands();
+
+// The shortcuts beyond the nine, none of them one of the nine: the keys users
+// know from other programs (Ctrl+O, Ctrl+C, Ctrl+S) and the number-pad keys of
+// the standard views (the digits of the keyboard's top row as well).
+std::span<const Shortcut> more_shortcuts();
+
+// The first shortcut of a command as a menu shows it ("Ctrl+S", "1"); empty
+// for a command without one.
+std::string shortcut_text(int32_t command);
 
 } // namespace viewer

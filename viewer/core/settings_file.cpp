@@ -1,19 +1,18 @@
 #include "core/settings_file.h"
 
+#include <kelvra/platform.h>
 #include <platform/profile.h>
+#include <platform/services.h>
 #include <unistd.h>
+#include <vector>
 
 namespace viewer {
 namespace {
 
 constexpr std::size_t kPlacementKeys = 4; // Left, Top, Width, Height lead the table
 
-void read_key(const std::string& path, Settings& s, const SettingKey& key) {
-    set_setting(s, key.name, platform::profile_get(path, kSettingsSection, key.name, key.fallback));
-}
-
-void write_key(const std::string& path, const Settings& s, const SettingKey& key) {
-    platform::profile_set(path, kSettingsSection, key.name, setting_text(s, key.name));
+void read_key(const platform::ProfileSection& file, Settings& s, const SettingKey& key) {
+    set_setting(s, key.name, platform::profile_get(file, key.name, key.fallback));
 }
 
 // A missing file, or one that cannot be deleted, is no error.
@@ -26,25 +25,26 @@ void perform_reset_switch(const Viewer& v) {
 
 void load_settings(Viewer& v) {
     perform_reset_switch(v);
-    const std::string& path = v.paths.settings_file;
+    const platform::ProfileSection file =
+        platform::profile_read_section(v.paths.settings_file, kSettingsSection);
     Settings& s = v.settings;
     const auto keys = setting_keys();
     // The window is placed before any other key is read.
-    read_key(path, s, keys[0]);
-    read_key(path, s, keys[1]);
+    read_key(file, s, keys[0]);
+    read_key(file, s, keys[1]);
     call(v.ui.move_window, Point{s.Left, s.Top});
-    read_key(path, s, keys[2]);
-    read_key(path, s, keys[3]);
+    read_key(file, s, keys[2]);
+    read_key(file, s, keys[3]);
     call(v.ui.resize_window, Size{s.Width, s.Height});
-    for (const SettingKey& key : keys.subspan(kPlacementKeys)) read_key(path, s, key);
+    for (const SettingKey& key : keys.subspan(kPlacementKeys)) read_key(file, s, key);
 }
 
-void save_settings(Viewer& v) {
+bool save_settings(Viewer& v) {
     perform_reset_switch(v);
     const std::string& path = v.paths.settings_file;
-    if (path.empty()) return;
+    if (path.empty()) return true;
     Settings& s = v.settings;
-    const auto keys = setting_keys();
+    auto keys = setting_keys();
     const bool minimised = v.ui.is_minimised && v.ui.is_minimised();
     const bool maximised = v.ui.is_maximised && v.ui.is_maximised();
     // A minimised or maximised window keeps the placement the file holds.
@@ -54,9 +54,21 @@ void save_settings(Viewer& v) {
         s.Top = outer.y;
         s.Width = outer.width;
         s.Height = outer.height;
-        for (const SettingKey& key : keys.first(kPlacementKeys)) write_key(path, s, key);
+    } else {
+        keys = keys.subspan(kPlacementKeys);
     }
-    for (const SettingKey& key : keys.subspan(kPlacementKeys)) write_key(path, s, key);
+    std::vector<std::string> texts;
+    texts.reserve(keys.size());
+    for (const SettingKey& key : keys) texts.push_back(setting_text(s, key.name));
+    std::vector<platform::ProfileEntry> entries;
+    entries.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i].name, texts[i]});
+    // One replacement of the whole file: every key saved, or the old file kept.
+    std::string why;
+    if (platform::profile_write(path, kSettingsSection, entries, &why)) return true;
+    platform::message_box(settings_not_saved_message(why, path), {},
+                          KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
+    return false;
 }
 
 std::string settings_file_name(std::string_view program_path) {
@@ -75,7 +87,13 @@ bool has_reset_switch(std::span<const std::string> arguments) {
 }
 
 void read_settings(const std::string& path, Settings& settings) {
-    for (const SettingKey& key : setting_keys()) read_key(path, settings, key);
+    const platform::ProfileSection file = platform::profile_read_section(path, kSettingsSection);
+    for (const SettingKey& key : setting_keys()) read_key(file, settings, key);
+}
+
+std::string settings_not_saved_message(const std::string& why, const std::string& path) {
+    return "The settings could not be saved: " + why + ".\r\nThe settings file keeps what it " +
+           "held before:\r\n" + path;
 }
 
 } // namespace viewer

@@ -37,6 +37,15 @@ struct OpenRequest {
     int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
 };
 
+// What the save dialog of Save Picture is shown with.
+struct SaveRequest {
+    std::string folder;    // the folder it starts in; empty: the user's pictures folder
+    std::string file_name; // the name filled in
+    std::string filter_name = "PNG Pictures";
+    std::string patterns = "*.png";
+    std::string default_suffix = "png"; // added to a name typed without one
+};
+
 // What a value prompt is shown with.
 struct PromptRequest {
     std::string title;        // at most 60 bytes
@@ -92,6 +101,10 @@ struct Ui {
     std::function<std::optional<std::string>(const OpenRequest&)> open_model_dialog;
     std::function<std::optional<std::string>(const OpenRequest&)> open_picture_dialog;
     std::function<void()> copy_canvas;
+    // The path to save to, or nothing when cancelled; modal to the main window.
+    std::function<std::optional<std::string>(const SaveRequest&)> save_picture_dialog;
+    // Writes the canvas's last frame as a PNG file; false when it could not.
+    std::function<bool(const std::string& path)> write_picture;
     std::function<void(const std::string&)> open_help;
 
     // The answer text; empty when cancelled. The main window stays usable

@@ -42,6 +42,10 @@ struct Viewer {
     Point last{};
     Point step{};
 
+    // The middle-button drag that moves the model in the picture's plane.
+    bool panning = false;
+    Point pan_last{};
+
     int64_t counter_frequency = 1;
     int64_t start_counter = 0, end_counter = 0;
 

@@ -1,5 +1,6 @@
 #include "qt/canvas_widget.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -54,6 +55,8 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && on_press) on_press(event->position().toPoint());
+    if (event->button() == Qt::MiddleButton && on_middle_press)
+        on_middle_press(event->position().toPoint());
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -63,6 +66,12 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && on_release) on_release();
+    if (event->button() == Qt::MiddleButton && on_middle_release) on_middle_release();
+}
+
+void CanvasWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (on_context_menu) on_context_menu(event->globalPos());
+    event->accept();
 }
 
 } // namespace viewer_qt

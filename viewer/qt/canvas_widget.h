@@ -25,6 +25,11 @@ class CanvasWidget : public QWidget {
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
     std::function<void(int)> on_wheel; // the vertical delta
+    // The middle button's press and release, and a context menu asked for at
+    // a screen position (right button or the menu key).
+    std::function<void(QPoint)> on_middle_press;
+    std::function<void()> on_middle_release;
+    std::function<void(QPoint)> on_context_menu;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -32,6 +37,7 @@ class CanvasWidget : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void wrap_surface();

@@ -1,5 +1,6 @@
-// The open-file dialogs of the model and the background picture: Qt's own
-// dialog rather than the desktop's, so that it opens where it is placed.
+// The open-file dialogs of the model and the background picture, and the
+// save dialog of the picture: Qt's own dialog rather than the desktop's, so
+// that it opens where it is placed.
 #pragma once
 
 #include "core/ui.h"
@@ -19,5 +20,9 @@ QString name_filter(const viewer::OpenRequest& request);
 // Modal to `owner`, placed at the request's offset from the owner's outer
 // top-left corner; an existing file or nothing.
 std::optional<std::string> choose_file(QWidget* owner, const viewer::OpenRequest& request);
+
+// Modal to `owner`: the path to save to, its suffix added when the name has
+// none; an existing file is replaced only when the user confirms it.
+std::optional<std::string> choose_save_file(QWidget* owner, const viewer::SaveRequest& request);
 
 } // namespace viewer_qt

@@ -12,13 +12,13 @@
 #include "qt/color_dialog.h"
 #include "qt/data_list.h"
 #include "qt/file_dialog.h"
+#include "qt/help_window.h"
 #include "qt/info_box.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
@@ -77,6 +77,22 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_T;
     case K::Z:
         return Qt::Key_Z;
+    case K::C:
+        return Qt::Key_C;
+    case K::L:
+        return Qt::Key_L;
+    case K::O:
+        return Qt::Key_O;
+    case K::S:
+        return Qt::Key_S;
+    case K::Digit0:
+        return Qt::Key_0;
+    case K::Digit1:
+        return Qt::Key_1;
+    case K::Digit3:
+        return Qt::Key_3;
+    case K::Digit7:
+        return Qt::Key_7;
     }
     return Qt::Key_unknown;
 }
@@ -102,6 +118,9 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
 
     const CommandSink run = [this](int32_t id) { run_command(id); };
     menu_ = build_settings_menu(this, run);
+    more_ = build_more_commands(this, run);
+    menu_.menu->addSeparator();
+    add_more_commands(menu_.menu, more_);
     toolbar_ = build_toolbar(this, menu_.menu, run);
     toolbar_.bar->installEventFilter(this);
 
@@ -120,6 +139,9 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
     canvas_->on_move = [this](QPoint p) { viewer::pointer_move(v_, {p.x(), p.y()}); };
     canvas_->on_release = [this] { viewer::left_release(v_); };
     canvas_->on_wheel = [this](int delta) { viewer::wheel(v_, delta); };
+    canvas_->on_middle_press = [this](QPoint p) { viewer::middle_press(v_, {p.x(), p.y()}); };
+    canvas_->on_middle_release = [this] { viewer::middle_release(v_); };
+    canvas_->on_context_menu = [this](QPoint at) { more_.context_menu->popup(at); };
     qApp->installEventFilter(this);
 
     build_shortcuts();
@@ -138,6 +160,7 @@ void MainWindow::start() {
     viewer::load_settings(v_);
     layout_toolbar();
     viewer::start(v_, handle_);
+    started_size_ = size();
     const viewer::Settings& s = v_.settings;
     // The "Spin" button shows whether the model spins from the start.
     if (QAction* spin = toolbar_.buttons[viewer::id::kSpin]) spin->setChecked(s.Spin != 0);
@@ -148,13 +171,23 @@ void MainWindow::run_command(int32_t command) {
 }
 
 void MainWindow::build_shortcuts() {
-    for (const viewer::Shortcut& s : viewer::shortcuts()) {
-        const QKeySequence keys(qt_key(s.key) | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier));
-        auto* shortcut = new QShortcut(keys, this);
+    auto add = [this](const viewer::Shortcut& s, Qt::KeyboardModifiers extra,
+                      std::vector<QShortcut*>& into) {
+        const Qt::KeyboardModifiers modifiers =
+            extra | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        auto* shortcut = new QShortcut(QKeySequence(qt_key(s.key) | modifiers), this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
         connect(shortcut, &QShortcut::activated, this, [this, command] { run_command(command); });
-        shortcuts_.push_back(shortcut);
+        into.push_back(shortcut);
+    };
+    for (const viewer::Shortcut& s : viewer::shortcuts()) add(s, Qt::NoModifier, shortcuts_);
+    for (const viewer::Shortcut& s : viewer::more_shortcuts()) {
+        add(s, Qt::NoModifier, more_shortcuts_);
+        // A number-pad key arrives with the keypad modifier, which the plain
+        // sequence does not match.
+        const Qt::Key key = qt_key(s.key);
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) add(s, Qt::KeypadModifier, more_shortcuts_);
     }
 }
 
@@ -191,6 +224,8 @@ void MainWindow::connect_ui() {
     ui.set_menu_checked = [this](int32_t id, bool checked) {
         auto it = menu_.items.find(id);
         if (it != menu_.items.end()) it->second->setChecked(checked);
+        auto more = more_.actions.find(id);
+        if (more != more_.actions.end()) more->second->setChecked(checked);
     };
     ui.set_button_checked = [this](int32_t id, bool checked) {
         auto it = toolbar_.buttons.find(id);
@@ -208,9 +243,11 @@ void MainWindow::connect_ui() {
         show_information(title, text);
     };
     ui.copy_canvas = [this] { copy_canvas(); };
-    ui.open_help = [](const std::string& page) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(page)));
+    ui.save_picture_dialog = [this](const viewer::SaveRequest& r) {
+        return choose_save_file(this, r);
     };
+    ui.write_picture = [this](const std::string& path) { return write_picture(path); };
+    ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
 }
 
 void MainWindow::show_information(const std::string& title, const std::string& text) {
@@ -269,6 +306,10 @@ void MainWindow::copy_canvas() {
     copy_canvas_picture(canvas_->dc());
 }
 
+bool MainWindow::write_picture(const std::string& path) {
+    return canvas_->image().save(QString::fromStdString(path), "PNG");
+}
+
 void MainWindow::layout_toolbar() {
     toolbar_.bar->setGeometry(0, 0, width(), toolbar_.bar->sizeHint().height());
 }
@@ -301,9 +342,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainWindow::resizeEvent(QResizeEvent*) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     layout_toolbar();
-    if (v_.ready) viewer::resized(v_);
+    // The first showing reports the size start-up laid out and drew at.
+    const bool as_started = event->size() == started_size_;
+    started_size_ = QSize();
+    if (v_.ready && !as_started) viewer::resized(v_);
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {

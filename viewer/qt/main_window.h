@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/viewer.h"
+#include "qt/more_commands.h"
 #include "qt/toolbar.h"
 
 #include <QPointer>
@@ -40,6 +41,9 @@ class MainWindow : public QWidget {
     DataList* data_list() const { return list_; }
     QTimer& spin_timer() { return timer_; }
     const std::vector<QShortcut*>& shortcuts() const { return shortcuts_; }
+    // The commands of the context menu and of the settings menu's last section.
+    const MoreCommands& more_commands() const { return more_; }
+    const std::vector<QShortcut*>& more_shortcuts() const { return more_shortcuts_; }
 
     void run_command(int32_t command);
 
@@ -57,6 +61,7 @@ class MainWindow : public QWidget {
     void build_shortcuts();
     void connect_ui();
     void copy_canvas();
+    bool write_picture(const std::string& path);
     void layout_toolbar();
     void resize_outer(viewer::Size outer);
     QSize frame_extra() const;
@@ -68,6 +73,7 @@ class MainWindow : public QWidget {
     uint32_t handle_ = 0;
     CanvasWidget* canvas_ = nullptr;
     SettingsMenu menu_;
+    MoreCommands more_;
     Toolbar toolbar_;
     DataList* list_ = nullptr;
     QTimer timer_;
@@ -76,8 +82,10 @@ class MainWindow : public QWidget {
     QSize frame_extra_, asked_client_;
     bool follow_pending_ = false;
     bool saved_ = false;
+    QSize started_size_; // until the first resize after start-up
     std::vector<QPointer<QMessageBox>> info_boxes_;
     std::vector<QShortcut*> shortcuts_;
+    std::vector<QShortcut*> more_shortcuts_;
 };
 
 } // namespace viewer_qt

@@ -108,6 +108,8 @@ constexpr SettingKey kKeys[] = {
     custom_color_key<13>("CustomColorC13"),
     custom_color_key<14>("CustomColorC14"),
     custom_color_key<15>("CustomColorC15"),
+    key<&S::Shading>("Shading", "0"),
+    key<&S::PictureFolder>("PictureFolder", ""),
 };
 
 bool same_key(std::string_view a, std::string_view b) {

@@ -40,6 +40,10 @@ struct Settings {
     float Angle = 0; // spin step, radians
     int32_t ShowData = 0;
     std::array<int32_t, 16> CustomColors{};
+
+    // Beyond the keys above, each with a default that leaves them as they were.
+    int32_t Shading = 0;        // non-zero: lines and surfaces lit by a light at the viewer
+    char PictureFolder[260] = {}; // where Save Picture last saved; empty: the user's pictures
 };
 
 // The model source, as RenderSettings::Shape and the "Shape" key hold it.
@@ -65,8 +69,8 @@ struct SettingKey {
     SettingField (*field)(Settings&);
 };
 
-// Every key in the order it is read and written: Left .. SurfaceLines, then
-// CustomColorC00 .. CustomColorC15.
+// Every key in the order it is read and written: Left .. SurfaceLines,
+// CustomColorC00 .. CustomColorC15, then Shading and PictureFolder.
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);

@@ -2,6 +2,7 @@
 // choices and the value prompts, each answered the way a user answers it.
 #include "core/data_views.h"
 #include "qt/canvas_widget.h"
+#include "qt/help_window.h"
 #include "qt/value_prompt.h"
 #include "window_fixture.h"
 
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBrowser>
 #include <platform/text_field.h>
 
 namespace viewer_test {
@@ -238,6 +240,66 @@ TEST_F(Dialogs, APromptOffTheScreenCentresAndASecondMayOpenOverTheFirst) {
     EXPECT_LE((centre - screen).manhattanLength(), 4);
     EXPECT_EQ(window->core().settings.rs.MoveDistance, 7);
     EXPECT_FLOAT_EQ(window->core().settings.Angle, 0.5f);
+}
+
+// The help page goes to the desktop's launcher; when there is none, or it
+// finds no browser, the page shows in the program's own window, which says
+// where the file is.
+TEST_F(Dialogs, HelpWithNoBrowserShowsThePageInAWindowOfItsOwn) {
+    fs::create_directories(root / "help");
+    touch(root / "help" / "index.html", "<html><body><h1>Kelvra help</h1><p>Drag to turn.</p>"
+                                        "</body></html>");
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    const std::string saved_path = qEnvironmentVariable("PATH").toStdString();
+    setenv("PATH", bin.c_str(), 1);
+    show();
+    auto launcher = [&](const char* script) {
+        fs::remove(bin / "xdg-open");
+        if (!script) return;
+        touch(bin / "xdg-open", std::string("#!/bin/sh\n") + script + "\n");
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    };
+    auto help_window = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == viewer_qt::kHelpWindowName && w->isVisible()) return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const struct {
+        const char* name;
+        const char* script; // null: no launcher at all
+        bool own_window;
+    } cases[] = {
+        {"no launcher", nullptr, true},
+        {"no browser", "echo 'xdg-open: no method available' >&2; exit 3", true},
+        {"a browser took it", "/usr/bin/touch \"$0.opened\"; exit 0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher(c.script);
+        window->run_command(id::kHelp);
+        QWidget* own = nullptr;
+        const fs::path opened = bin / "xdg-open.opened";
+        for (int i = 0; i < 250 && !(own = help_window()) && !fs::exists(opened); ++i)
+            QTest::qWait(20);
+        if (!c.own_window) {
+            QTest::qWait(100); // the launcher's end, which must open nothing
+            own = help_window();
+            EXPECT_EQ(own, nullptr);
+            EXPECT_TRUE(fs::exists(opened));
+            continue;
+        }
+        ASSERT_NE(own, nullptr);
+        auto* page = own->findChild<QTextBrowser*>("helpPage");
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->toPlainText().contains("Drag to turn."));
+        auto* where = own->findChild<QLabel*>("helpLocation");
+        ASSERT_NE(where, nullptr);
+        EXPECT_TRUE(where->text().contains(QString::fromStdString((root / "help" / "index.html").string())));
+        own->close();
+        QCoreApplication::processEvents();
+    }
+    setenv("PATH", saved_path.c_str(), 1);
 }
 
 } // namespace

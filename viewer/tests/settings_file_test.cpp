@@ -1,8 +1,12 @@
 #include "core/settings_file.h"
+#include "fifo.h"
 #include "viewer_fixture.h"
 
+#include <csignal>
+#include <kelvra/platform.h>
 #include <platform/text_field.h>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace viewer_test {
 namespace {
@@ -88,7 +92,9 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[2], "Top= 12");
     EXPECT_EQ(file[5], "CFN=path/4");
     EXPECT_EQ(file[33], "Angle=-.05");
-    EXPECT_EQ(file.back(), "CustomColorC15= " + std::to_string(1000 + keys.size() - 1));
+    EXPECT_EQ(file[53], "CustomColorC15= 1052");
+    EXPECT_EQ(file[54], "Shading= 1053");
+    EXPECT_EQ(file.back(), "PictureFolder=path/54");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -201,6 +207,100 @@ TEST_F(SettingsFile, StartUpFallbackIsSavedAtExit) {
     viewer::save_settings(v);
     EXPECT_NE(contents().find("CFN=\n"), std::string::npos);
     EXPECT_NE(contents().find("Shape= 2\n"), std::string::npos);
+}
+
+// The box the platform's hook would show, recorded.
+int32_t record_box(const char* text, const char*, uint32_t, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(text);
+    return 1;
+}
+
+// The bytes this process has read and written through system calls so far.
+struct Traffic {
+    uint64_t read = 0, written = 0;
+};
+Traffic traffic() {
+    std::ifstream io("/proc/self/io");
+    Traffic t;
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "rchar:") t.read = value;
+        if (name == "wchar:") t.written = value;
+    }
+    return t;
+}
+
+// A file grown large by some other tool costs one read at start and one
+// write at close, not one whole-file pass per key.
+TEST_F(SettingsFile, ALargeFileIsReadOnceAndWrittenOnce) {
+    const std::string tail(4 << 20, 'x');
+    write("[All]\nDetails=1\n[Junk]\n" + tail + "\n");
+    const Traffic start = traffic();
+    viewer::load_settings(v);
+    const Traffic loaded = traffic();
+    EXPECT_LT(loaded.read - start.read, 2 * tail.size());
+    v.settings.rs.Details = 2;
+    v.settings.Interval = 77;
+    outer = {40, 50, 700, 500};
+    ASSERT_TRUE(viewer::save_settings(v));
+    const Traffic saved = traffic();
+    EXPECT_LT(saved.read - loaded.read, 2 * tail.size());
+    EXPECT_LT(saved.written - loaded.written, 2 * tail.size());
+    EXPECT_EQ(read_back().Interval, 77);
+    EXPECT_NE(contents().find(tail), std::string::npos);
+}
+
+// A full disk (here the file-size limit) saves no key at all, leaves the old
+// file whole and says why.
+TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
+    std::string before = "[All]\nDetails=1\nInterval= 5\n";
+    before.append(1500 - before.size(), '\n');
+    write(before);
+    viewer::load_settings(v);
+    v.settings.rs.Details = 2;
+    v.settings.Interval = 77;
+    outer = {40, 50, 700, 500};
+
+    std::vector<std::string> boxes;
+    kelvra_set_message_box_hook(&record_box, &boxes);
+    struct sigaction ignore {
+    }, saved;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit limit, small{1600, 0};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    small.rlim_max = limit.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = viewer::save_settings(v);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &saved, nullptr);
+    kelvra_set_message_box_hook(nullptr, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(contents(), before);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], viewer::settings_not_saved_message("File too large", path()));
+    EXPECT_EQ(boxes[0].rfind("The settings could not be saved: File too large.", 0), 0u);
+}
+
+// A pipe as the settings file: the defaults at start, a refused save at
+// close, and neither waits for a writer.
+TEST_F(SettingsFile, APipeIsNeitherWaitedOnNorReplaced) {
+    fs::remove(path());
+    const Fifo fifo(path());
+    std::vector<std::string> boxes;
+    kelvra_set_message_box_hook(&record_box, &boxes);
+    v.settings.rs.Details = 1;
+    EXPECT_TRUE(fifo.returns([&] { viewer::load_settings(v); }));
+    EXPECT_EQ(v.settings.rs.Details, viewer::default_settings().rs.Details);
+    bool written = true;
+    EXPECT_TRUE(fifo.returns([&] { written = viewer::save_settings(v); }));
+    kelvra_set_message_box_hook(nullptr, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(fs::is_fifo(path()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], viewer::settings_not_saved_message("it is not a regular file", path()));
 }
 
 } // namespace

@@ -7,12 +7,17 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 2u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
-    EXPECT_EQ(keys.back().name, "CustomColorC15");
-    EXPECT_EQ(keys.back().fallback, "");
+    EXPECT_EQ(keys[52].name, "CustomColorC15");
+    EXPECT_EQ(keys[52].fallback, "");
+    // The keys beyond those follow them, at defaults that change nothing.
+    EXPECT_EQ(keys[53].name, "Shading");
+    EXPECT_EQ(keys[53].fallback, "0");
+    EXPECT_EQ(keys[54].name, "PictureFolder");
+    EXPECT_EQ(keys[54].fallback, "");
     // Every key can be stored and read back under its own name.
     viewer::Settings s = viewer::default_settings();
     for (const auto& k : keys) {

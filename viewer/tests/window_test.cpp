@@ -68,9 +68,11 @@ TEST_F(Window, TheSettingsArrowOpensTheMenuBelowTheButton) {
     window->move(0, 0);
     QToolButton* settings = window->toolbar().settings;
     QMenu* menu = window->settings_menu().menu;
-    ASSERT_EQ(menu->actions().size(), 26);
+    // The 26 entries, then a section of the commands beyond them.
+    ASSERT_GT(menu->actions().size(), 27);
     EXPECT_EQ(menu->actions()[3]->isSeparator(), true);
     EXPECT_EQ(menu->actions()[25]->text(), "Rotation Interval  (50.0) ...");
+    EXPECT_TRUE(menu->actions()[26]->isSeparator());
     EXPECT_EQ(menu->actions()[2]->text(), "File:  ");
     EXPECT_TRUE(menu->actions()[1]->isChecked()); // Sphere
 

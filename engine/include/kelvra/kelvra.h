@@ -175,6 +175,11 @@ KELVRA_API BSTR stl_GetDLLVersion(void);
  * nothing. */
 KELVRA_API int32_t kelvra_set_shading(int32_t mode);
 
+/* Moves the model by dx frame pixels to the right and dy down: X += dx and
+ * Y += dy of every point (and of DrawPoints, as the stl_Move* exports do),
+ * whatever MoveDistance says. Without a model it does nothing. */
+KELVRA_API void kelvra_move(float dx, float dy);
+
 #ifdef __cplusplus
 }
 #define KELVRA_LAYOUT_ASSERT(cond) static_assert(cond, #cond)

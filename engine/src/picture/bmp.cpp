@@ -4,6 +4,7 @@
 // is read.
 #include "picture/picture.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace engine::picture {
@@ -89,6 +90,33 @@ std::optional<Header> read_header(std::span<const uint8_t> b) {
 }
 
 } // namespace
+
+std::optional<uint64_t> bmp_extent(std::span<const uint8_t> head, uint64_t max_pixels) {
+    if (head.size() < kFileHeader + 16) return head.size();
+    const uint64_t header_size = u32(head, kFileHeader);
+    int64_t width = 0, height = 0;
+    uint32_t bits = 0;
+    if (header_size == 12) {
+        width = u16(head, kFileHeader + 4);
+        height = u16(head, kFileHeader + 6);
+        bits = u16(head, kFileHeader + 10);
+    } else if (header_size >= 40) {
+        width = static_cast<int32_t>(u32(head, kFileHeader + 4));
+        height = static_cast<int32_t>(u32(head, kFileHeader + 8));
+        bits = u16(head, kFileHeader + 14);
+    } else {
+        return std::nullopt;
+    }
+    if (height < 0) height = -height;
+    if (width <= 0 || bits == 0 || bits > 32 ||
+        !size_acceptable(static_cast<uint64_t>(width), static_cast<uint64_t>(height), max_pixels))
+        return std::nullopt;
+    // Beyond the headers come at most four masks and a palette of 256 entries.
+    const uint64_t tables_end = kFileHeader + header_size + 16 + 256 * 4;
+    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    const uint64_t data_at = u32(head, 10) != 0 ? u32(head, 10) : tables_end;
+    return std::max(tables_end, data_at + stride * static_cast<uint64_t>(height));
+}
 
 std::optional<Picture> decode_bmp(std::span<const uint8_t> b, uint64_t max_pixels) {
     const auto header = read_header(b);

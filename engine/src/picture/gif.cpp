@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gif_lib.h>
 #include <memory>
@@ -13,13 +14,17 @@ namespace engine::picture {
 
 namespace {
 
+// The bytes come from a buffer, or from a file when one is given.
 struct Reader {
     std::span<const uint8_t> bytes;
     std::size_t at = 0;
+    std::FILE* file = nullptr;
 };
 
 int read_bytes(GifFileType* gif, GifByteType* out, int n) {
     auto* r = static_cast<Reader*>(gif->UserData);
+    if (r->file)
+        return static_cast<int>(std::fread(out, 1, static_cast<std::size_t>(std::max(n, 0)), r->file));
     std::size_t take =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), r->bytes.size() - r->at);
     std::memcpy(out, r->bytes.data() + r->at, take);
@@ -48,10 +53,7 @@ std::vector<int> row_order(int height, bool interlaced) {
     return rows;
 }
 
-} // namespace
-
-std::optional<Picture> decode_gif(std::span<const uint8_t> bytes, uint64_t max_pixels) {
-    Reader reader{bytes};
+std::optional<Picture> decode(Reader& reader, uint64_t max_pixels) {
     int err = 0;
     std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&reader, read_bytes, &err));
     if (!gif) return std::nullopt;
@@ -115,6 +117,18 @@ std::optional<Picture> decode_gif(std::span<const uint8_t> bytes, uint64_t max_p
         }
     }
     return p;
+}
+
+} // namespace
+
+std::optional<Picture> decode_gif(std::span<const uint8_t> bytes, uint64_t max_pixels) {
+    Reader reader{bytes};
+    return decode(reader, max_pixels);
+}
+
+std::optional<Picture> decode_gif_file(std::FILE* file, uint64_t max_pixels) {
+    Reader reader{{}, 0, file};
+    return decode(reader, max_pixels);
 }
 
 } // namespace engine::picture

@@ -31,11 +31,13 @@ uint32_t from_cmyk(const JSAMPLE* s, bool inverted) {
 }
 
 // Everything with a destructor lives in the caller, so that longjmp skips none.
-bool run(jpeg_decompress_struct& info, ErrorManager& err, std::span<const uint8_t> bytes,
+// `set_source` names the bytes: a buffer or a file.
+template <class SetSource>
+bool run(jpeg_decompress_struct& info, ErrorManager& err, SetSource set_source,
          uint64_t max_pixels, Picture& out, std::vector<JSAMPLE>& cmyk_row) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    set_source(info);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
     if (!size_acceptable(info.image_width, info.image_height, max_pixels)) return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -58,9 +60,8 @@ bool run(jpeg_decompress_struct& info, ErrorManager& err, std::span<const uint8_
     return true;
 }
 
-} // namespace
-
-std::optional<Picture> decode_jpeg(std::span<const uint8_t> bytes, uint64_t max_pixels) {
+template <class SetSource>
+std::optional<Picture> decode(SetSource set_source, uint64_t max_pixels) {
     jpeg_decompress_struct info{};
     ErrorManager err{};
     info.err = jpeg_std_error(&err.base);
@@ -68,10 +69,25 @@ std::optional<Picture> decode_jpeg(std::span<const uint8_t> bytes, uint64_t max_
     err.base.output_message = on_message;
     Picture p;
     std::vector<JSAMPLE> cmyk_row;
-    const bool ok = run(info, err, bytes, max_pixels, p, cmyk_row);
+    const bool ok = run(info, err, set_source, max_pixels, p, cmyk_row);
     jpeg_destroy_decompress(&info);
     if (!ok) return std::nullopt;
     return p;
+}
+
+} // namespace
+
+std::optional<Picture> decode_jpeg(std::span<const uint8_t> bytes, uint64_t max_pixels) {
+    return decode(
+        [bytes](jpeg_decompress_struct& info) {
+            jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        },
+        max_pixels);
+}
+
+std::optional<Picture> decode_jpeg_file(std::FILE* file, uint64_t max_pixels) {
+    return decode([file](jpeg_decompress_struct& info) { jpeg_stdio_src(&info, file); },
+                  max_pixels);
 }
 
 } // namespace engine::picture

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,7 +32,9 @@ Format sniff_format(std::span<const uint8_t> bytes);
 // `max_pixels` pixels.
 std::optional<Picture> decode(std::span<const uint8_t> bytes, uint64_t max_pixels = kMaxPixels);
 
-// Reads and decodes a file; nothing when it cannot be read or decoded.
+// Decodes a regular file, reading only what its format needs: a file of no
+// known format is refused after its first bytes. Nothing when it cannot be
+// read or decoded, and for pipes, devices and sockets (never waited on).
 std::optional<Picture> load_file(const std::string& path, uint64_t max_pixels = kMaxPixels);
 
 // The decoders behind `decode`, one a format.
@@ -39,6 +42,17 @@ std::optional<Picture> decode_png(std::span<const uint8_t> bytes, uint64_t max_p
 std::optional<Picture> decode_jpeg(std::span<const uint8_t> bytes, uint64_t max_pixels);
 std::optional<Picture> decode_gif(std::span<const uint8_t> bytes, uint64_t max_pixels);
 std::optional<Picture> decode_bmp(std::span<const uint8_t> bytes, uint64_t max_pixels);
+
+// The same, reading from a file's current position as far as they need.
+std::optional<Picture> decode_png_file(std::FILE* file, uint64_t max_pixels);
+std::optional<Picture> decode_jpeg_file(std::FILE* file, uint64_t max_pixels);
+std::optional<Picture> decode_gif_file(std::FILE* file, uint64_t max_pixels);
+
+// How many of a BMP file's first bytes decode_bmp may read (headers, masks,
+// palette and pixel rows), from at least its first 64 KiB (or all of a
+// smaller file); nothing for a header decode_bmp would refuse.
+inline constexpr std::size_t kBmpHead = 64 * 1024;
+std::optional<uint64_t> bmp_extent(std::span<const uint8_t> head, uint64_t max_pixels);
 
 // True when width x height is a picture we are willing to hold.
 inline bool size_acceptable(uint64_t width, uint64_t height, uint64_t max_pixels) {

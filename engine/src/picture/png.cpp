@@ -6,10 +6,10 @@
 
 namespace engine::picture {
 
-std::optional<Picture> decode_png(std::span<const uint8_t> bytes, uint64_t max_pixels) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+namespace {
+
+// The pixels of an image whose header was read.
+std::optional<Picture> finish(png_image& image, uint64_t max_pixels) {
     if (!size_acceptable(image.width, image.height, max_pixels)) {
         png_image_free(&image);
         return std::nullopt;
@@ -25,6 +25,22 @@ std::optional<Picture> decode_png(std::span<const uint8_t> bytes, uint64_t max_p
         return std::nullopt;
     }
     return p;
+}
+
+} // namespace
+
+std::optional<Picture> decode_png(std::span<const uint8_t> bytes, uint64_t max_pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    return finish(image, max_pixels);
+}
+
+std::optional<Picture> decode_png_file(std::FILE* file, uint64_t max_pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_stdio(&image, file)) return std::nullopt;
+    return finish(image, max_pixels);
 }
 
 } // namespace engine::picture

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -57,6 +58,10 @@ struct DiscStyle {
     bool gradient, markers;
     uint32_t uniform;
     int64_t size;
+    // Beyond the frame's diagonal a disc grows no more: one of that radius
+    // about a point on the frame covers it, and one far larger would not
+    // reach the pixel range at all.
+    int64_t largest_radius;
     float cx, cy;
 };
 
@@ -70,6 +75,7 @@ inline bool disc_entry(const PointRecord& r, const DiscStyle& style, const Bands
         radius = style.size + 4, pixel = canvas::pixel_of(0x0000FF);
     if (style.markers && r.Marker == 1)
         radius = style.size + 12, pixel = canvas::pixel_of(0x00FF00);
+    radius = std::clamp(radius, -style.largest_radius, style.largest_radius);
     const float x = style.cx + r.ScreenX, y = style.cy + r.ScreenY;
     const double rad = static_cast<double>(radius);
     using canvas::raster::round_coord;
@@ -85,6 +91,11 @@ inline bool disc_entry(const PointRecord& r, const DiscStyle& style, const Bands
     if (d.x1 == d.x2 || d.y1 == d.y2 || d.x2 <= 0 || d.x1 >= bands.width) return false;
     d.pixel = pixel;
     return bands.of(d.y1, int64_t{d.y2} - 1, out.lo, out.hi);
+}
+
+int64_t diagonal(int64_t width, int64_t height) {
+    return static_cast<int64_t>(
+        std::ceil(std::sqrt(static_cast<double>(width * width + height * height))));
 }
 
 } // namespace
@@ -114,7 +125,8 @@ Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
 
     const DiscStyle style{s.Gradient != 0, s.ShowMarkers != 0,
                           canvas::pixel_of(static_cast<canvas::Colorref>(s.PointColor)),
-                          s.PointSize, st.center_x, st.center_y};
+                          s.PointSize, diagonal(bands.width, bands.height), st.center_x,
+                          st.center_y};
     BandBins<DiscEntry>& bins = sc.disc_bins;
     bins.reset(pieces_of(count), bands.count, render_team().most());
     auto disc = [&](std::size_t i, std::size_t end, Staged<DiscEntry>& out) {

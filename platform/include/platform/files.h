@@ -11,6 +11,10 @@ namespace platform {
 bool file_exists(const std::string& path);
 // A folder exists at `path`; wildcards count as absent.
 bool folder_exists(const std::string& path);
+// Opens a regular file (or a link to one) for reading; -1 with errno set
+// otherwise: EISDIR for a folder, EINVAL for a pipe, device or socket, which
+// are refused without waiting for a writer or a medium. Close it with close().
+int open_regular_file(const std::string& path);
 // Creates one folder; false when it cannot (it exists, or its parent does not).
 bool create_folder(const std::string& path);
 // Creates a folder and any missing parents; true when the folder exists after.

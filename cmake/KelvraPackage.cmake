@@ -1,0 +1,34 @@
+# The Debian package, made by `cpack -G DEB` from the install rules
+# (scripts/build-deb). Its dependencies are worked out from the binaries by
+# dpkg-shlibdeps. The MIME type, desktop entry, icons, metadata and manual
+# pages are registered by the triggers that shared-mime-info,
+# desktop-file-utils, hicolor-icon-theme, appstream and man-db hold on their
+# folders, so the package carries no maintainer scripts of its own.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvra)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Kelvra")
+set(CPACK_PACKAGE_CONTACT "Kelvra developers <kelvra@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lightweight STL viewer and thumbnailer")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Kelvra shows triangle meshes stored as STL files, ASCII or binary, as points,
+wire-frame triangles or shaded surfaces, coloured by height. Models of
+millions of facets load quickly and turn smoothly.
+.
+The package holds the desktop viewer (kelvra), a headless renderer that also
+makes STL thumbnails for file managers (kelvra-render), the engine library
+libkelvra with its header, and the desktop entry, MIME type and icons.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # kelvra_VERSION_ARCH.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/kelvra/kelvra")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, out of dpkg-shlibdeps' sight: the toolbar's SVG icons
+# need the SVG icon engine.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The package's own libraries: a shlibs file, and ldconfig's trigger.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,43 @@
+#include "core/save_picture.h"
+
+#include "core/captions.h"
+
+#include <platform/services.h>
+#include <platform/text_field.h>
+
+namespace viewer {
+
+std::string picture_name(const Settings& settings) {
+    switch (model_shape(settings)) {
+    case Shape::Cube:
+        return "cube.png";
+    case Shape::Sphere:
+        return "sphere.png";
+    case Shape::File:
+        break;
+    }
+    std::string name = file_part(platform::field_text(settings.rs.CFN));
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return (name.empty() ? std::string("picture") : name) + ".png";
+}
+
+void save_picture(Viewer& v) {
+    if (!v.ui.save_picture_dialog) return;
+    SaveRequest request;
+    request.folder = platform::field_text(v.settings.PictureFolder);
+    request.file_name = picture_name(v.settings);
+    const std::optional<std::string> path = v.ui.save_picture_dialog(request);
+    if (!path || path->empty()) return;
+    if (!v.ui.write_picture || !v.ui.write_picture(*path)) {
+        platform::message_box("The picture could not be saved as " + *path + ".", "Save Picture",
+                              KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
+        return;
+    }
+    // A folder too long for its field is not remembered cut short.
+    const auto slash = path->rfind('/');
+    if (slash != std::string::npos && slash + 1 < platform::kTextFieldSize)
+        platform::copy_to_field(v.settings.PictureFolder, path->substr(0, slash + 1));
+}
+
+} // namespace viewer

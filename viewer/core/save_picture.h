@@ -1,0 +1,19 @@
+// Save Picture: the canvas's last frame as a PNG file, through a save dialog
+// that starts in the folder of the last picture saved (PictureFolder).
+#pragma once
+
+#include "core/viewer.h"
+
+#include <string>
+
+namespace viewer {
+
+// The name the dialog proposes: the model file's name with ".png" in place of
+// its extension, or "cube.png", "sphere.png".
+std::string picture_name(const Settings& settings);
+
+// Asks for the path, writes the frame and remembers its folder; a picture
+// that cannot be written is said so.
+void save_picture(Viewer& v);
+
+} // namespace viewer

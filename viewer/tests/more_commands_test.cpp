@@ -1,0 +1,174 @@
+// The commands beyond the Parts' own through the real window: the canvas's
+// context menu, the settings menu's last section, their shortcuts, the
+// middle-button pan and Save Picture.
+#include "core/controls.h"
+#include "qt/canvas_widget.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+namespace viewer_test {
+namespace {
+
+namespace id = viewer::id;
+using MoreCommands = WindowTest;
+
+// The actions of a menu and of its submenus, in order.
+std::vector<QAction*> flat_actions(const QMenu* menu) {
+    std::vector<QAction*> out;
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            for (QAction* inner : flat_actions(a->menu())) out.push_back(inner);
+        else if (!a->isSeparator())
+            out.push_back(a);
+    }
+    return out;
+}
+
+TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
+    show();
+    const viewer_qt::MoreCommands& more = window->more_commands();
+    bool opened = false;
+    QTimer::singleShot(100, [&] {
+        opened = QApplication::activePopupWidget() == more.context_menu;
+        more.context_menu->close();
+    });
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(30, 30),
+                          window->canvas()->mapToGlobal(QPoint(30, 30)));
+    QCoreApplication::sendEvent(window->canvas(), &ask);
+    QTest::qWait(200);
+    EXPECT_TRUE(opened);
+
+    const std::vector<QAction*> in_context = flat_actions(more.context_menu);
+    std::vector<QAction*> in_settings = flat_actions(window->settings_menu().menu);
+    in_settings.erase(in_settings.begin(), in_settings.begin() + 20); // the Parts' own 20 items
+    EXPECT_EQ(in_context, in_settings);
+    std::vector<int32_t> ids;
+    for (QAction* a : in_context) {
+        ids.push_back(a->data().toInt());
+        EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
+        EXPECT_TRUE(a->text().contains('\t')) << a->text().toStdString(); // its shortcut shown
+    }
+    EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft,
+                                         id::kViewRight, id::kViewTop, id::kViewBottom,
+                                         id::kViewIso, id::kShading, id::kSavePicture, id::kCopy,
+                                         id::kOpen}));
+    EXPECT_EQ(more.actions.at(id::kSavePicture)->text(), "Save Picture ...\tCtrl+S");
+    EXPECT_EQ(more.actions.at(id::kViewFront)->text(), "Front\t1");
+}
+
+TEST_F(MoreCommands, EachShortcutReachesItsCommand) {
+    show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int32_t command;
+    } keys[] = {
+        {Qt::Key_1, Qt::NoModifier, id::kViewFront},
+        {Qt::Key_1, Qt::KeypadModifier, id::kViewFront},
+        {Qt::Key_1, Qt::ControlModifier, id::kViewBack},
+        {Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier, id::kViewLeft},
+        {Qt::Key_3, Qt::NoModifier, id::kViewRight},
+        {Qt::Key_7, Qt::KeypadModifier, id::kViewTop},
+        {Qt::Key_7, Qt::ControlModifier, id::kViewBottom},
+        {Qt::Key_0, Qt::NoModifier, id::kViewIso},
+    };
+    for (const auto& k : keys) {
+        window->run_command(id::kReset);
+        const auto reset = points();
+        QTest::keyClick(window.get(), k.key, k.modifiers);
+        const auto by_key = points();
+        window->run_command(id::kReset);
+        window->run_command(k.command);
+        EXPECT_TRUE(same_xyz(by_key, points())) << k.command;
+        EXPECT_FALSE(same_xyz(by_key, reset)) << k.command;
+    }
+
+    // Ctrl+L: shading, checked in both menus (one action).
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(window->core().settings.Shading, 1);
+    EXPECT_TRUE(window->more_commands().actions.at(id::kShading)->isChecked());
+
+    // Ctrl+C: the picture on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), window->canvas()->image().size());
+
+    // Ctrl+O and Ctrl+S: their dialogs.
+    bool open_seen = false, save_seen = false;
+    on_window("openDialog", [&](QWidget* w) {
+        open_seen = true;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    window->activateWindow(); // back from the dialog
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    on_window("saveDialog", [&](QWidget* w) {
+        save_seen = true;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(open_seen);
+    EXPECT_TRUE(save_seen);
+}
+
+TEST_F(MoreCommands, SavePictureWritesThePixelsOfTheFrameAndRemembersTheFolder) {
+    const fs::path shots = root / "shots";
+    fs::create_directories(shots);
+    write_settings("PictureFolder=" + shots.string() + "/\n");
+    show();
+    window->run_command(id::kViewIso);
+    QString folder, proposed;
+    on_window("saveDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        folder = dialog->directory().absolutePath();
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        proposed = edit->text();
+        edit->clear();
+        QTest::keyClicks(edit, "iso sphere"); // no suffix: the dialog adds it
+        QPushButton* save = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        for (int i = 0; i < 250 && !save->isEnabled(); ++i) QTest::qWait(20);
+        save->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    window->run_command(id::kSavePicture);
+    EXPECT_EQ(folder.toStdString(), shots.string());
+    EXPECT_EQ(proposed, "sphere.png");
+    const QImage saved(QString::fromStdString((shots / "iso sphere.png").string()));
+    const QImage& frame = window->canvas()->image();
+    ASSERT_EQ(saved.size(), frame.size());
+    int differ = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            differ += (saved.pixel(x, y) & 0xFFFFFF) != (frame.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0);
+    window->close();
+    EXPECT_NE(settings_text().find("PictureFolder=" + shots.string() + "/\n"), std::string::npos);
+}
+
+TEST_F(MoreCommands, AMiddleDragMovesTheModelWithThePointer) {
+    show();
+    window->run_command(id::kReset);
+    const auto before = points();
+    viewer_qt::CanvasWidget* canvas = window->canvas();
+    QTest::mousePress(canvas, Qt::MiddleButton, {}, QPoint(100, 100));
+    QTest::mouseMove(canvas, QPoint(130, 90));
+    QTest::mouseRelease(canvas, Qt::MiddleButton, {}, QPoint(130, 90));
+    QTest::mouseMove(canvas, QPoint(10, 10));
+    const auto after = points();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_FLOAT_EQ(after[i].X, before[i].X + 30);
+        EXPECT_FLOAT_EQ(after[i].Y, before[i].Y - 10);
+    }
+}
+
+} // namespace
+} // namespace viewer_test
