@@ -3,10 +3,12 @@
 #include "options.h"
 #include "png_writer.h"
 
+#include <core/views.h>
 #include <cstdio>
 #include <kelvra/kelvra.h>
 #include <platform/profile.h>
 #include <settings/settings.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ int32_t report(const char* text, const char*, uint32_t, void* user) {
 bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     s = viewer::default_settings();
     s.BGImage[0] = '\0';
+    // A thumbnail exists to show the shape: lit, unless the settings say.
+    if (o.thumbnail) s.Shading = 1;
     if (!o.settings_file.empty()) {
         const platform::ProfileSection file =
             platform::profile_read_section(o.settings_file, viewer::kSettingsSection);
@@ -36,8 +40,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
         }
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const bool picture = key.name == "BGImage";
-            const std::string text =
-                platform::profile_get(file, key.name, picture ? "" : key.fallback);
+            const bool shading = o.thumbnail && key.name == "Shading";
+            const std::string text = platform::profile_get(
+                file, key.name, picture ? "" : shading ? "1" : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
     }
@@ -45,7 +50,8 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     return true;
 }
 
-// What the viewer's LoadCurrentModel does: direction, build, fit, half turn.
+// What the viewer's LoadCurrentModel does: direction, build, fit, half turn;
+// or, for a standard view, what the view command does after the build.
 void build_and_fit(const Options& o, viewer::Settings& s) {
     stl_SetGradientDir(&s.rs.GradientDir);
     switch (o.source) {
@@ -62,13 +68,20 @@ void build_and_fit(const Options& o, viewer::Settings& s) {
         break;
     }
     }
+    const std::optional<viewer::View> view =
+        o.view ? o.view : o.thumbnail ? std::optional(viewer::View::Iso) : std::nullopt;
+    if (view) stl_Reset();
     int32_t w = o.width, h = o.height;
     stl_ResizeImage(&w, &h);
     stl_SetPointHighLow();
     stl_CenterModel();
     stl_ScaleToFit();
-    float half_turn = 3.1415927f;
-    stl_RotateAboutXAxis(&half_turn);
+    if (view) {
+        viewer::turn_to_view(*view);
+    } else {
+        float half_turn = 3.1415927f;
+        stl_RotateAboutXAxis(&half_turn);
+    }
     if (o.rotate_x) {
         float a = *o.rotate_x;
         stl_RotateAboutXAxis(&a);
@@ -123,6 +136,7 @@ int main(int argc, char** argv) {
     if (failed || stl_GetPointCount() < 0) {
         status = 1;
     } else {
+        kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
         stl_Render(&s.rs);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

@@ -38,6 +38,16 @@ void pick(Viewer& v, int32_t& colour) {
     render_now(v);
 }
 
+// A standard view starts, as a fresh load does, from the positions as built,
+// refitted.
+void show_view(Viewer& v, View view) {
+    stl_Reset();
+    refit_model(v);
+    turn_to_view(view);
+    render_now(v);
+    refresh_list(v);
+}
+
 } // namespace
 
 void run_command(Viewer& v, int32_t command) {
