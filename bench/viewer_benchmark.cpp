@@ -4,13 +4,20 @@
 // render). The window runs on the offscreen platform unless QT_QPA_PLATFORM
 // says otherwise (xvfb-run with QT_QPA_PLATFORM=xcb shows the X cost too).
 //
-//   viewer_benchmark [facets]      (1000000 by default)
+// With --start, the program's start instead: from process start to the first
+// picture of a torus file on screen, beside starts of the same program that
+// exit as soon as their window is shown, with that file and with none.
+//
+//   viewer_benchmark [facets]           (1000000 by default)
+//   viewer_benchmark --start [facets]   (100000 by default)
 #include "core/events.h"
 #include "core/model_sources.h"
 #include "qt/canvas_widget.h"
 #include "qt/main_window.h"
+#include "qt/program.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -21,9 +28,14 @@
 #include <filesystem>
 #include <fstream>
 #include <kelvra/kelvra.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -64,18 +76,141 @@ void write_torus(const fs::path& path, long facets) {
         }
 }
 
+double median(std::vector<double> t) {
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+}
+
+// Tells the parent, through `fd`, that the moment it waits for has come, and
+// ends the process there: what follows is no part of a start.
+class StartProbe : public QObject {
+  public:
+    StartProbe(int fd, bool picture) : fd_(fd), picture_(picture) {}
+
+    void watch(viewer_qt::MainWindow& window) {
+        if (picture_)
+            window.canvas()->installEventFilter(this);
+        else
+            qApp->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (picture_ && event->type() == QEvent::Paint) {
+            // Once the painted frame has gone out to the display.
+            QTimer::singleShot(0, this, [this] { done(); });
+        } else if (!picture_ && event->type() == QEvent::Expose && watched->isWindowType() &&
+                   static_cast<QWindow*>(watched)->isExposed()) {
+            done();
+        }
+        return false;
+    }
+
+  private:
+    void done() {
+        const char byte = 1;
+        if (::write(fd_, &byte, 1) != 1) ::_exit(1);
+        ::_exit(0);
+    }
+
+    int fd_;
+    bool picture_;
+};
+
+// --start-child picture|window FD FOLDER [MODEL]: the program, with the
+// folder as its data folder and no settings file, so every start is alike.
+int start_child(int argc, char** argv) {
+    if (argc < 5) return 2;
+    StartProbe probe(std::atoi(argv[3]), std::strcmp(argv[2], "picture") == 0);
+    const std::string folder = argv[4];
+    std::vector<char*> args = {argv[0]};
+    if (argc > 5) args.push_back(argv[5]);
+    args.push_back(nullptr);
+    return viewer_qt::run_program(static_cast<int>(args.size()) - 1, args.data(),
+                                  viewer::Paths{folder, folder, "", folder},
+                                  [&](viewer_qt::MainWindow& w) { probe.watch(w); });
+}
+
+// Milliseconds from spawning a child to its word.
+double time_start(const std::string& kind, const std::string& folder, const std::string& model) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(1);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> words = {"/proc/self/exe", "--start-child", kind, fd, folder};
+    if (!model.empty()) words.push_back(model);
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) std::exit(1);
+    ::close(fds[1]);
+    char byte = 0;
+    const bool told = ::read(fds[0], &byte, 1) == 1;
+    const double ms = ms_since(start);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!told) {
+        std::fprintf(stderr, "the %s start ended without showing it\n", kind.c_str());
+        std::exit(1);
+    }
+    return ms;
+}
+
+int start_benchmark(long facets, const fs::path& root) {
+    const fs::path model = root / "torus.stl";
+    write_torus(model, facets);
+    const std::string folder = root.string() + "/";
+    struct Start {
+        const char* what;
+        std::string kind, model;
+        std::vector<double> ms = {};
+    } starts[] = {
+        {"window shown, no model  (floor)", "window", ""},
+        {"window shown, torus file       ", "window", model.string()},
+        {"first picture of the torus     ", "picture", model.string()},
+    };
+    const int runs = 21;
+    // One of each per round, so that all see the same machine; the first
+    // round warms the caches and is not counted.
+    for (int i = 0; i <= runs; ++i)
+        for (Start& s : starts) {
+            const double ms = time_start(s.kind, folder, s.model);
+            if (i > 0) s.ms.push_back(ms);
+        }
+    std::printf("start of the program, %ld-facet torus, platform %s, median (range) of %d\n",
+                facets, std::getenv("QT_QPA_PLATFORM"), runs);
+    const double floor = median(starts[0].ms);
+    for (const Start& s : starts) {
+        const auto [low, high] = std::minmax_element(s.ms.begin(), s.ms.end());
+        std::printf("%s %8.1f ms (%.1f - %.1f)   %.2fx the floor\n", s.what, median(s.ms), *low,
+                    *high, median(s.ms) / floor);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const long facets = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (argc > 1 && std::strcmp(argv[1], "--start-child") == 0) return start_child(argc, argv);
+    const bool start = argc > 1 && std::strcmp(argv[1], "--start") == 0;
+    const int count_at = start ? 2 : 1;
+    const long facets = argc > count_at ? std::atol(argv[count_at]) : start ? 100000 : 1000000;
     char runtime[] = "/tmp/kelvra-bench-XXXXXX";
     if (!mkdtemp(runtime)) return 1;
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("QT_QPA_PLATFORM",
            std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+    const fs::path root = runtime;
+    if (start) {
+        const int status = start_benchmark(facets, root);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        return status;
+    }
     QApplication app(argc, argv);
 
-    const fs::path root = runtime;
     const fs::path model = root / "torus.stl";
     write_torus(model, facets);
 
@@ -113,10 +248,6 @@ int main(int argc, char** argv) {
             viewer::pointer_move(v, {100, 99});
         });
     }
-    auto median = [](std::vector<double> t) {
-        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-        return t[t.size() / 2];
-    };
     const double floor = median(render), now = median(render_now);
     std::printf("stl_Render alone (floor)  %8.3f ms\n", floor);
     std::printf("RenderNow                 %8.3f ms   %.3fx the floor (target <= 1.3x)\n", now,

@@ -3,14 +3,15 @@
 #include "options.h"
 #include "png_writer.h"
 
-#include <core/views.h>
 #include <cstdio>
 #include <kelvra/kelvra.h>
+#include <optional>
 #include <platform/profile.h>
 #include <settings/settings.h>
-#include <optional>
 #include <string>
 #include <vector>
+#include <view/new_model.h>
+#include <view/standard_views.h>
 
 namespace {
 
@@ -50,37 +51,19 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     return true;
 }
 
-// What the viewer's LoadCurrentModel does: direction, build, fit, half turn;
-// or, for a standard view, what the view command does after the build.
-void build_and_fit(const Options& o, viewer::Settings& s) {
-    stl_SetGradientDir(&s.rs.GradientDir);
-    switch (o.source) {
-    case kelvra_render::Source::Cube:
-        stl_CreateCube();
-        break;
-    case kelvra_render::Source::Sphere:
-        stl_CreateSphere();
-        break;
-    case kelvra_render::Source::File: {
-        BSTR path = SysAllocStringByteLen(o.model.data(), static_cast<uint32_t>(o.model.size()));
-        stl_LoadObjectFromFile(&path);
-        SysFreeString(path);
-        break;
-    }
-    }
+// The model in view as the viewer shows a new one, or, for a standard view,
+// as the view command shows it; then the asked turns.
+void build_and_fit(const Options& o, const viewer::Settings& s) {
+    viewer::build_model(o.source, o.model, s.rs.GradientDir);
     const std::optional<viewer::View> view =
         o.view ? o.view : o.thumbnail ? std::optional(viewer::View::Iso) : std::nullopt;
-    if (view) stl_Reset();
-    int32_t w = o.width, h = o.height;
-    stl_ResizeImage(&w, &h);
-    stl_SetPointHighLow();
-    stl_CenterModel();
-    stl_ScaleToFit();
+    const viewer::FrameSize frame{o.width, o.height};
     if (view) {
+        stl_Reset();
+        viewer::fit_model(frame);
         viewer::turn_to_view(*view);
     } else {
-        float half_turn = 3.1415927f;
-        stl_RotateAboutXAxis(&half_turn);
+        viewer::fit_new_model(frame);
     }
     if (o.rotate_x) {
         float a = *o.rotate_x;

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <core/views.h>
 #include <strings.h>
+#include <view/standard_views.h>
 
 namespace kelvra_render {
 
@@ -147,9 +147,9 @@ Parsed parse_options(const std::vector<std::string>& args) {
     if (sources != 1) return fail("give one model: a file, --cube or --sphere");
     if (o.output.empty()) return fail("give the picture to write with -o OUT.png");
     if (cube)
-        o.source = Source::Cube;
+        o.source = viewer::Shape::Cube;
     else if (sphere)
-        o.source = Source::Sphere;
+        o.source = viewer::Shape::Sphere;
     else
         o.model = positional.front();
     return p;

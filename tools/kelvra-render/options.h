@@ -1,19 +1,18 @@
 // The command line of kelvra-render.
 #pragma once
 
-#include <core/views.h>
 #include <optional>
+#include <settings/settings.h>
 #include <string>
 #include <utility>
 #include <vector>
+#include <view/standard_views.h>
 
 namespace kelvra_render {
 
-enum class Source { File, Cube, Sphere };
-
 struct Options {
-    Source source = Source::File;
-    std::string model;  // with Source::File
+    viewer::Shape source = viewer::Shape::File;
+    std::string model;  // with Shape::File
     std::string output; // the PNG to write
     int width = 800, height = 600;
     std::string settings_file;                             // empty: the defaults

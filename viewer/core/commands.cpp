@@ -8,7 +8,7 @@
 #include "core/model_sources.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
-#include "core/views.h"
+#include "view/standard_views.h"
 
 #include <numbers>
 
@@ -22,10 +22,6 @@ void toggle(int32_t& flag) {
 void half_turn() {
     float angle = std::numbers::pi_v<float>;
     stl_RotateAboutXAxis(&angle);
-}
-
-void refresh_list(Viewer& v) {
-    if (v.settings.ShowData) call(v.ui.refresh_list);
 }
 
 void restart_spin_timer(Viewer& v) {
@@ -59,9 +55,7 @@ void run_command(Viewer& v, int32_t command) {
         break;
     case id::kReset:
         stl_Reset();
-        refit_model(v);
-        half_turn();
-        render_now(v);
+        show_new_model(v);
         refresh_list(v);
         break;
     case id::kSpin:

@@ -2,8 +2,10 @@
 
 #include "core/data_views.h"
 #include "settings/number_format.h"
+#include "view/new_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <platform/services.h>
 #include <string>
 
@@ -13,18 +15,14 @@ namespace {
 constexpr float kZoomStep = 0.05f;
 constexpr float kRadiansPerPixel = 0.02f;
 
-void refresh_list(Viewer& v) {
-    if (v.settings.ShowData) call(v.ui.refresh_list);
-}
-
 float drag_angle(int32_t pixels) {
     return static_cast<float>(static_cast<long double>(kRadiansPerPixel) * pixels);
 }
 
-} // namespace
-
-void refit_model(Viewer& v) {
-    if (v.ui.is_minimised && v.ui.is_minimised()) return;
+// Places the canvas and the list in the client area; the canvas's size, none
+// while the window is minimised.
+std::optional<FrameSize> lay_out(Viewer& v) {
+    if (v.ui.is_minimised && v.ui.is_minimised()) return std::nullopt;
     const Size client = v.ui.client_size ? v.ui.client_size() : Size{};
     const int32_t w = client.width, h = client.height;
     int32_t image_w, image_h;
@@ -40,10 +38,22 @@ void refit_model(Viewer& v) {
         image_h = h - 65;
         call(v.ui.place_canvas, Rect{5, 60, std::max(image_w, 1), std::max(image_h, 1)});
     }
-    stl_ResizeImage(&image_w, &image_h);
-    stl_SetPointHighLow();
-    stl_CenterModel();
-    stl_ScaleToFit();
+    return FrameSize{image_w, image_h};
+}
+
+} // namespace
+
+void refit_model(Viewer& v) {
+    if (const std::optional<FrameSize> frame = lay_out(v)) fit_model(*frame);
+}
+
+void show_new_model(Viewer& v) {
+    fit_new_model(lay_out(v));
+    render_now(v);
+}
+
+void refresh_list(Viewer& v) {
+    if (v.settings.ShowData) call(v.ui.refresh_list);
 }
 
 void render_now(Viewer& v) {
@@ -52,11 +62,14 @@ void render_now(Viewer& v) {
     stl_Render(&v.settings.rs);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();
-    if (v.settings.ShowTime) {
-        const double seconds = static_cast<double>(v.end_counter - v.start_counter) /
-                               static_cast<double>(std::max<int64_t>(v.counter_frequency, 1));
-        call(v.ui.set_title, format_mask(seconds, "###.00000") + " seconds");
-    }
+    show_frame_time(v);
+}
+
+void show_frame_time(Viewer& v) {
+    if (!v.settings.ShowTime) return;
+    const double seconds = static_cast<double>(v.end_counter - v.start_counter) /
+                           static_cast<double>(std::max<int64_t>(v.counter_frequency, 1));
+    call(v.ui.set_title, format_mask(seconds, "###.00000") + " seconds");
 }
 
 void model_changed(Viewer& v) {

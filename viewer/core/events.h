@@ -1,6 +1,6 @@
 // The main window's events: the engine's notifications, wheel zoom, drag
-// rotation, the spin timer and resizing, and the two operations nearly every
-// action ends with, RefitModel and RenderNow.
+// rotation, the spin timer and resizing, and the operations nearly every
+// action ends with: RefitModel, RenderNow and showing a new model.
 #pragma once
 
 #include "core/viewer.h"
@@ -15,6 +15,13 @@ namespace viewer {
 void refit_model(Viewer& v);
 // Renders, shows the frame and, with ShowTime on, puts its time in the title.
 void render_now(Viewer& v);
+// With ShowTime on, the last RenderNow's time in the title.
+void show_frame_time(Viewer& v);
+// The one way a new model comes into view (a load, Reset, start-up): laid out
+// and fitted as RefitModel does, turned half about X, rendered.
+void show_new_model(Viewer& v);
+// Repaints the data list, when it is shown, after the points have moved.
+void refresh_list(Viewer& v);
 
 // A message sent or posted to the main window's handle (the engine's
 // notifications). Messages before start-up is done go unhandled.

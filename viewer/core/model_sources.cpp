@@ -2,10 +2,10 @@
 
 #include "core/captions.h"
 #include "core/events.h"
+#include "view/new_model.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <numbers>
 #include <platform/files.h>
 #include <platform/text_field.h>
 
@@ -137,27 +137,10 @@ void set_standard_title(Viewer& v) {
 }
 
 void load_current_model(Viewer& v) {
-    RenderSettings& r = v.settings.rs;
-    stl_SetGradientDir(&r.GradientDir);
-    switch (model_shape(v.settings)) {
-    case Shape::Cube:
-        stl_CreateCube();
-        break;
-    case Shape::Sphere:
-        stl_CreateSphere();
-        break;
-    case Shape::File: {
-        const std::string path = resolve_path(v.paths, cfn(v));
-        BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
-        if (text) stl_LoadObjectFromFile(&text);
-        SysFreeString(text);
-        break;
-    }
-    }
-    refit_model(v);
-    float half_turn = std::numbers::pi_v<float>;
-    stl_RotateAboutXAxis(&half_turn);
-    render_now(v);
+    const Shape shape = model_shape(v.settings);
+    build_model(shape, shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string(),
+                v.settings.rs.GradientDir);
+    show_new_model(v);
     update_menu_captions(v);
     set_standard_title(v);
 }

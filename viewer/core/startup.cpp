@@ -59,9 +59,9 @@ void start(Viewer& v, uint32_t window) {
     }
     if (s.Spin) call(v.ui.start_timer, s.Interval);
     load_current_model(v);
+    // The first frame's time, over the title the load gave the window.
+    show_frame_time(v);
     kelvra_post_message(window, UM_MODEL_CHANGED, 0, 0);
-
-    resized(v);
     v.ready = true;
 }
 

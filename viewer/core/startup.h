@@ -7,9 +7,9 @@
 
 namespace viewer {
 
-// The initialisation steps up to the first model and the posted
-// UM_MODEL_CHANGED (to `window`, the main window's handle), then the first
-// layout and render. Afterwards the window's events are handled (v.ready).
+// The initialisation steps up to the first model, laid out and rendered once,
+// and the posted UM_MODEL_CHANGED (to `window`, the main window's handle).
+// Afterwards the window's events are handled (v.ready).
 void start(Viewer& v, uint32_t window);
 
 } // namespace viewer

@@ -160,6 +160,7 @@ void MainWindow::start() {
     viewer::load_settings(v_);
     layout_toolbar();
     viewer::start(v_, handle_);
+    started_size_ = size();
     const viewer::Settings& s = v_.settings;
     // The "Spin" button shows whether the model spins from the start.
     if (QAction* spin = toolbar_.buttons[viewer::id::kSpin]) spin->setChecked(s.Spin != 0);
@@ -341,9 +342,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainWindow::resizeEvent(QResizeEvent*) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     layout_toolbar();
-    if (v_.ready) viewer::resized(v_);
+    // The first showing reports the size start-up laid out and drew at.
+    const bool as_started = event->size() == started_size_;
+    started_size_ = QSize();
+    if (v_.ready && !as_started) viewer::resized(v_);
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {

@@ -82,6 +82,7 @@ class MainWindow : public QWidget {
     QSize frame_extra_, asked_client_;
     bool follow_pending_ = false;
     bool saved_ = false;
+    QSize started_size_; // until the first resize after start-up
     std::vector<QPointer<QMessageBox>> info_boxes_;
     std::vector<QShortcut*> shortcuts_;
     std::vector<QShortcut*> more_shortcuts_;

@@ -21,7 +21,7 @@ TEST_F(StartUp, FirstStartShowsTheSphereInALaidOutWindow) {
     EXPECT_EQ(v.settings.rs.TargetWindow, window);
     EXPECT_EQ(rec.canvas, (viewer::Rect{5, 60, 740, 535}));
     EXPECT_EQ(rec.list_visible, false);
-    EXPECT_GE(rec.repaints, 2); // the model's first render and the first layout's
+    EXPECT_EQ(rec.repaints, 1); // laid out and drawn once
     // The posted UM_MODEL_CHANGED gave the list its rows.
     EXPECT_GT(v.point_count, 0);
     EXPECT_EQ(rec.row_count, v.point_count + v.triangle_count);

@@ -2,7 +2,7 @@
 // pan, shading and Save Picture, driven through the core against the engine.
 #include "core/controls.h"
 #include "core/save_picture.h"
-#include "core/views.h"
+#include "view/standard_views.h"
 #include "viewer_fixture.h"
 
 #include <array>

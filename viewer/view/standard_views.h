@@ -3,8 +3,7 @@
 //
 // The frame's axes (x right, y down, z toward the viewer) are turned from the
 // model's by rotations only, so the side that faces the viewer, and the way
-// up, are exact; left and right follow from them. Nothing here but the
-// engine's turns, so that kelvra-render shares it.
+// up, are exact; left and right follow from them. kelvra-render shares them.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "core/views.h"
+#include "view/standard_views.h"
 
 #include <cmath>
 #include <kelvra/kelvra.h>

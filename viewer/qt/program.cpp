@@ -1,0 +1,38 @@
+#include "qt/program.h"
+
+#include "qt/main_window.h"
+#include "qt/platform_glue.h"
+
+#include <QApplication>
+#include <QFont>
+#include <string>
+#include <vector>
+
+namespace viewer_qt {
+
+int run_program(int argc, char** argv, viewer::Paths paths,
+                const std::function<void(MainWindow&)>& started) {
+    // The arguments as given, before Qt takes out the ones it knows.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kelvra");
+    // Ties the windows to the desktop entry and its icon (Wayland, task bars).
+    QGuiApplication::setDesktopFileName("io.github.kelvra.Kelvra");
+    QApplication::setFont(QFont("Tahoma", 10, QFont::Bold)); // falls back to the sans-serif
+    install_platform_hooks();
+
+    int status = 0;
+    {
+        MainWindow window(std::move(paths), arguments);
+        window.start();
+        if (started) started(window);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        status = app.exec();
+    }
+    remove_platform_hooks();
+    return status;
+}
+
+} // namespace viewer_qt

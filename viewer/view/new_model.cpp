@@ -1,0 +1,39 @@
+#include "view/new_model.h"
+
+#include <kelvra/kelvra.h>
+#include <numbers>
+
+namespace viewer {
+
+void build_model(Shape shape, std::string_view path, int32_t gradient_dir) {
+    stl_SetGradientDir(&gradient_dir);
+    switch (shape) {
+    case Shape::Cube:
+        stl_CreateCube();
+        break;
+    case Shape::Sphere:
+        stl_CreateSphere();
+        break;
+    case Shape::File: {
+        BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
+        if (text) stl_LoadObjectFromFile(&text);
+        SysFreeString(text);
+        break;
+    }
+    }
+}
+
+void fit_model(FrameSize frame) {
+    stl_ResizeImage(&frame.width, &frame.height);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+}
+
+void fit_new_model(std::optional<FrameSize> frame) {
+    if (frame) fit_model(*frame);
+    float half_turn = std::numbers::pi_v<float>;
+    stl_RotateAboutXAxis(&half_turn);
+}
+
+} // namespace viewer

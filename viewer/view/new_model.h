@@ -1,0 +1,34 @@
+// How a model comes into view, the same in the viewer and in kelvra-render:
+// built or loaded with the gradient's direction, the engine's frame sized,
+// the model fitted into it, then turned half about X.
+//
+//   viewer::build_model(viewer::Shape::File, "/models/part.stl", 3);
+//   viewer::fit_new_model(viewer::FrameSize{800, 600});
+//   stl_Render(&settings);
+#pragma once
+
+#include "settings/settings.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace viewer {
+
+struct FrameSize {
+    int32_t width, height;
+};
+
+// The cube, the sphere or the STL file at `path` (the file only for
+// Shape::File), coloured along `gradient_dir`.
+void build_model(Shape shape, std::string_view path, int32_t gradient_dir);
+
+// Sizes the engine's frame, then fits the model into it: its limits, the
+// model centred on the origin and scaled to fit.
+void fit_model(FrameSize frame);
+
+// A new model, or one put back where it was built: fitted to the frame (none
+// while the window is minimised: the fit waits), then half a turn about X.
+void fit_new_model(std::optional<FrameSize> frame);
+
+} // namespace viewer
