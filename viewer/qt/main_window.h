@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QMessageBox;
 class QShortcut;
 
@@ -48,6 +49,7 @@ class MainWindow : public QWidget {
     const MoreCommands& more_commands() const { return more_; }
     const std::vector<QShortcut*>& more_shortcuts() const { return more_shortcuts_; }
     FileFollower* follower() const { return follower_; }
+    QMenu* recent_menu() const { return recent_menu_; }
 
     void run_command(int32_t command);
 
@@ -90,6 +92,7 @@ class MainWindow : public QWidget {
     bool saved_ = false;
     QSize started_size_; // until the first resize after start-up
     std::vector<QPointer<QMessageBox>> info_boxes_;
+    QMenu* recent_menu_ = nullptr;
     FileFollower* follower_ = nullptr;
     QPointer<QMessageBox> follow_box_; // why the followed file could not be read again
     std::vector<QShortcut*> shortcuts_;
