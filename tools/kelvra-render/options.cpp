@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
+#include <view/standard_views.h>
 
 namespace kelvra_render {
 
@@ -15,16 +16,20 @@ const char* const kUsage =
     "  -o, --output OUT.png   the picture to write (or give it after MODEL)\n"
     "  --size WxH             frame size in pixels (default 800x600); each side 1 to\n"
     "                           32768, W x H at most 268435456 (16384x16384)\n"
-    "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers:\n"
+    "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
+    "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
+    "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
+    "                         refitted and turned so that that side faces the viewer\n"
     "  --settings FILE        a viewer settings file (section \"All\"); its relative\n"
     "                           BGImage is found beside it or in the viewer's data folder\n"
     "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
     "                           Details Gradient GradientDir PointColor LineColor\n"
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
+    "                           Shading (1: lit by a light at the viewer)\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
-    "                         turns after the fit, in the order x, y, z\n"
+    "                         turns after the fit (and the view), in the order x, y, z\n"
     "  --help                 this text\n"
     "\n"
     "A relative BGImage given with --set is taken from the current folder.\n"
@@ -38,6 +43,7 @@ constexpr const char* kRenderKeys[] = {
     "Details",       "Gradient",     "GradientDir",  "PointColor", "LineColor",
     "TriangleColor", "BGColor",      "BackFaceCull", "DepthSort",  "PointSize",
     "ShowMarkers",   "SurfaceLines", "ShowBGImage",  "BGImageFit", "BGImage",
+    "Shading",
 };
 
 // Frames beyond this would not fit a reasonable picture (or memory).
@@ -114,6 +120,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
             if (!value(v) || !parse_int(v, side) || side < 1 || side > 16384)
                 return fail("--thumbnail needs a size of 1 to 16384");
             o.width = o.height = static_cast<int>(side);
+            o.thumbnail = true;
+        } else if (a == "--view") {
+            if (!value(v) || !viewer::view_named(v))
+                return fail("--view needs front, back, left, right, top, bottom or iso");
+            o.view = viewer::view_named(v);
         } else if (a == "--settings") {
             if (!value(o.settings_file) || o.settings_file.empty())
                 return fail("--settings needs a file");
