@@ -9,19 +9,13 @@
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
 #include "core/views.h"
-
-#include <numbers>
+#include "view/new_model.h"
 
 namespace viewer {
 namespace {
 
 void toggle(int32_t& flag) {
     flag ^= 1;
-}
-
-void half_turn() {
-    float angle = std::numbers::pi_v<float>;
-    stl_RotateAboutXAxis(&angle);
 }
 
 void restart_spin_timer(Viewer& v) {
