@@ -6,11 +6,11 @@
 include(GNUInstallDirs)
 
 file(RELATIVE_PATH _kelvra_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(kelvra_viewer_installed kelvra-render PROPERTIES
+set_target_properties(kelvra_viewer_installed kelvra-render kelvra-info PROPERTIES
   INSTALL_RPATH "$ORIGIN/${_kelvra_bin_to_lib}")
 set_target_properties(kelvra kelvra_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS kelvra_viewer_installed kelvra-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelvra_viewer_installed kelvra-render kelvra-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelvra kelvra_platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES engine/include/kelvra/kelvra.h platform/include/kelvra/platform.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvra)

@@ -1,5 +1,6 @@
 #include "background.h"
 
+#include "guarded.h"
 #include "picture/picture.h"
 #include "store.h"
 
@@ -165,5 +166,5 @@ void paint_background(const BackgroundPlan& plan, const canvas::Surface& band) {
 } // namespace engine
 
 extern "C" KELVRA_API void stl_LoadBGImage(char* path) {
-    engine::load_background(path);
+    engine::guarded([&] { engine::load_background(path); });
 }

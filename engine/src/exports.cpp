@@ -1,8 +1,9 @@
 // The library's C interface: each export finds the store and hands over to
-// the engine function that does the work. stl_LoadBGImage lives beside the
-// background picture.
+// the engine function that does the work, guarded so that no exception
+// reaches the caller. stl_LoadBGImage lives beside the background picture.
 #include "data.h"
 #include "gradient.h"
+#include "guarded.h"
 #include "render/frame.h"
 #include "shapes.h"
 #include "stl_reader.h"
@@ -12,81 +13,84 @@
 #include <kelvra/kelvra.h>
 #include <string_view>
 
+using engine::guarded;
 using engine::store;
 
 extern "C" {
 
 void stl_CreateCube(void) {
-    engine::create_cube();
+    guarded([&] { engine::create_cube(); });
 }
 void stl_CreateSphere(void) {
-    engine::create_sphere();
+    guarded([&] { engine::create_sphere(); });
 }
 
 void stl_LoadObjectFromFile(BSTR* path) {
-    // A BSTR carries its length; a null one is the empty text.
-    const BSTR text = *path;
-    const uint32_t length = SysStringByteLen(text);
-    engine::load_object_from_file(text != nullptr ? std::string_view(text, length)
-                                                  : std::string_view());
+    guarded([&] {
+        // A BSTR carries its length; a null one is the empty text.
+        const BSTR text = *path;
+        const uint32_t length = SysStringByteLen(text);
+        engine::load_object_from_file(text != nullptr ? std::string_view(text, length)
+                                                      : std::string_view());
+    });
 }
 
 void stl_MoveUp(void) {
-    engine::move_up(store());
+    guarded([&] { engine::move_up(store()); });
 }
 void stl_MoveDown(void) {
-    engine::move_down(store());
+    guarded([&] { engine::move_down(store()); });
 }
 void stl_MoveLeft(void) {
-    engine::move_left(store());
+    guarded([&] { engine::move_left(store()); });
 }
 void stl_MoveRight(void) {
-    engine::move_right(store());
+    guarded([&] { engine::move_right(store()); });
 }
 void stl_ChangeSize(float* factor) {
-    engine::change_size(store(), *factor);
+    guarded([&] { engine::change_size(store(), *factor); });
 }
 void stl_ChangeZ(float* factor) {
-    engine::change_z(store(), *factor);
+    guarded([&] { engine::change_z(store(), *factor); });
 }
 void stl_RotateAboutXAxis(float* angle) {
-    engine::rotate_about_x(store(), *angle);
+    guarded([&] { engine::rotate_about_x(store(), *angle); });
 }
 void stl_RotateAboutYAxis(float* angle) {
-    engine::rotate_about_y(store(), *angle);
+    guarded([&] { engine::rotate_about_y(store(), *angle); });
 }
 void stl_RotateAboutZAxis(float* angle) {
-    engine::rotate_about_z(store(), *angle);
+    guarded([&] { engine::rotate_about_z(store(), *angle); });
 }
 void stl_CenterModel(void) {
-    engine::center_model(store());
+    guarded([&] { engine::center_model(store()); });
 }
 void stl_ScaleToFit(void) {
-    engine::scale_to_fit(store());
+    guarded([&] { engine::scale_to_fit(store()); });
 }
 void stl_Render(RenderSettings* settings) {
-    engine::render(*settings);
+    guarded([&] { engine::render(*settings); });
 }
 
 void stl_ResizeImage(int32_t* width, int32_t* height) {
-    engine::resize_image(store(), *width, *height);
+    guarded([&] { engine::resize_image(store(), *width, *height); });
 }
 void stl_Reset(void) {
-    engine::reset(store());
+    guarded([&] { engine::reset(store()); });
 }
 
 // Steers the next colouring without waiting for a render; not checked.
 void stl_SetGradientDir(int32_t* direction) {
-    store().settings.GradientDir = *direction;
+    guarded([&] { store().settings.GradientDir = *direction; });
 }
 void stl_SetPointHighLow(void) {
-    engine::set_point_high_low();
+    guarded([&] { engine::set_point_high_low(); });
 }
 void stl_SetPointGradientColors(void) {
-    engine::set_point_gradient_colors();
+    guarded([&] { engine::set_point_gradient_colors(); });
 }
 void stl_SetTriangleGradientColors(void) {
-    engine::set_triangle_gradient_colors();
+    guarded([&] { engine::set_triangle_gradient_colors(); });
 }
 
 int32_t stl_GetPointCount(void) {
@@ -106,11 +110,11 @@ void stl_GetDataPointers(PointRecord** points, int32_t* pointCount, TriangleReco
 }
 
 void stl_GetDataArrays(ArrayDescriptor* points, ArrayDescriptor* triangles) {
-    engine::copy_out(store(), *points, *triangles);
+    guarded([&] { engine::copy_out(store(), *points, *triangles); });
 }
 
 void stl_SetData(ArrayDescriptor* points, ArrayDescriptor* triangles) {
-    engine::copy_in(store(), *points, *triangles);
+    guarded([&] { engine::copy_in(store(), *points, *triangles); });
 }
 
 BSTR stl_GetDLLVersion(void) {

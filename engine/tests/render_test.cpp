@@ -6,6 +6,7 @@
 #include "temp_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -241,13 +242,39 @@ TEST(RenderSurfaces, OutlinesInLineColourOrInTheFill) {
     EXPECT_LT(data().triangles[1].Facing, 0);
 }
 
-TEST(RenderSurfaces, SubPixelTriangleHasFacingZeroAndIsCulled) {
-    load_model({facet_at(40, 30, {{{20, 20, 0}}, {{20.4f, 20, 0}}, {{20, 20.4f, 0}}})});
-    resize(80, 60);
-    Client c(80, 60);
-    c.render();
-    EXPECT_EQ(data().triangles[1].Facing, 0);
-    EXPECT_TRUE(c.all(kBG));
+// Triangles within a couple of pixels are culled by the way their unrounded
+// corners turn, which rounding would mostly make 0; a larger one keeps the
+// rounded rule, whatever its unrounded corners say.
+TEST(RenderSurfaces, SmallTrianglesFaceTheWayTheirCornersTurn) {
+    struct Case {
+        const char* name;
+        std::array<float, 6> xy; // three corners, frame pixels
+        int facing;              // the sign of Facing
+    } cases[] = {
+        {"below a pixel, facing the viewer", {20, 20, 20.4f, 20, 20, 20.4f}, 1},
+        {"below a pixel, facing away", {20, 20, 20, 20.4f, 20.4f, 20}, -1},
+        {"a point", {20, 20, 20, 20, 20, 20}, 0},
+        {"a line", {20, 20, 21, 21, 21.5f, 21.5f}, 0},
+        {"long and thin, rounded flat", {10, 20, 30, 20.4f, 20, 20}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto& p = k.xy;
+        load_model({facet_at(40, 30, {{{p[0], p[1], 0}}, {{p[2], p[3], 0}}, {{p[4], p[5], 0}}})});
+        resize(80, 60);
+        Client c(80, 60);
+        c.s.Gradient = 0;
+        c.render();
+        const float facing = data().triangles[1].Facing;
+        EXPECT_EQ((facing > 0) - (facing < 0), k.facing) << facing;
+        if (k.facing > 0) {
+            // One pixel, in the fill colour: an outline would hide the surface.
+            EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, kTriangleColor}));
+            EXPECT_EQ(c.at(20, 20), kTriangleColor);
+        } else {
+            EXPECT_TRUE(c.all(kBG));
+        }
+    }
 }
 
 TEST(RenderLines, OutlinesEveryTriangleWithoutFill) {
@@ -607,6 +634,17 @@ std::vector<Facet> random_facets(std::size_t count, float w, float h, unsigned s
     return facets;
 }
 
+// Whether a surface triangle is outlined: not when its rounded corners lie
+// within one pixel of each other in x or in y, where the outline would cover
+// all of its fill.
+bool fill_shows_inside(const canvas::PointF (&corners)[3]) {
+    std::vector<double> x, y;
+    for (const canvas::PointF& p : corners)
+        x.push_back(std::nearbyint(p.x)), y.push_back(std::nearbyint(p.y));
+    return *std::max_element(x.begin(), x.end()) - *std::min_element(x.begin(), x.end()) >= 2 &&
+           *std::max_element(y.begin(), y.end()) - *std::min_element(y.begin(), y.end()) >= 2;
+}
+
 // One frame painted the plain way: background, then every primitive of the
 // store in array order onto the whole surface.
 std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h) {
@@ -641,7 +679,9 @@ std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h
                 canvas::polygon(f, corners, s.Gradient ? tr.Color : s.LineColor, std::nullopt);
             } else {
                 const uint32_t fill = s.Gradient ? tr.Color : s.TriangleColor;
-                canvas::polygon(f, corners, s.SurfaceLines ? s.LineColor : fill, fill);
+                canvas::polygon(f, corners,
+                                s.SurfaceLines && fill_shows_inside(corners) ? s.LineColor : fill,
+                                fill);
             }
         }
     }
@@ -870,11 +910,15 @@ TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
             after.push_back(identity(r));
             const PointRecord &a = v.points[r.P1], &b = v.points[r.P2], &d = v.points[r.P3];
             const float depth = float((double{a.Z} + b.Z + d.Z) / 3);
-            const double p = std::nearbyint(double{d.X} - a.X);
-            const double q = std::nearbyint(double{d.Y} - a.Y);
-            const double e = std::nearbyint(double{d.X} - b.X);
-            const double g = std::nearbyint(double{d.Y} - b.Y);
-            const float facing = float(p * g - q * e);
+            const double p = double{d.X} - a.X, q = double{d.Y} - a.Y;
+            const double e = double{d.X} - b.X, g = double{d.Y} - b.Y;
+            const double rp = std::nearbyint(p), rq = std::nearbyint(q);
+            const double re = std::nearbyint(e), rg = std::nearbyint(g);
+            // Rounded, or unrounded where that gives 0 within two pixels.
+            const double rounded = rp * rg - rq * re;
+            const bool small =
+                std::max({std::fabs(rp), std::fabs(rq), std::fabs(re), std::fabs(rg)}) <= 2;
+            const float facing = float(rounded == 0 && small ? p * g - q * e : rounded);
             ASSERT_EQ(bits_of(r.Depth), bits_of(depth)) << t;
             ASSERT_EQ(bits_of(r.Facing), bits_of(facing)) << t;
             if (t > 1) {

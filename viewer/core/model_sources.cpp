@@ -156,6 +156,7 @@ void open_model_dialog(Viewer& v) {
     request.filter_name = "STL Files";
     request.patterns = "*.stl;*.stla;*.stlb";
     request.default_suffix = "stl";
+    request.size = &v.file_dialog_size;
     if (!v.ui.open_model_dialog) return;
     const std::optional<std::string> chosen = v.ui.open_model_dialog(request);
     if (!chosen || chosen->empty() || !platform::file_exists(resolve_path(v.paths, *chosen)))

@@ -1,7 +1,6 @@
 // The real viewer on a real X display: a private Xvfb server, the program
 // started as a user starts it, its title read, its screen photographed, and
 // closed as a window manager closes it, then started again.
-#include "desktop_leaks.h"
 #include "x11_close.h"
 
 #include <QImage>
@@ -105,9 +104,6 @@ class ViewerOnX : public ::testing::Test {
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
         fs::copy_file(KELVRA_VIEWER_PATH, root / "viewer");
-        // A sanitizer build of the program checks its leaks at exit, but for
-        // the desktop libraries' own.
-        std::ofstream(root / "lsan.supp") << viewer_test::kDesktopLeaks;
 
         // Xvfb picks a free display and writes its number to the pipe.
         int fds[2];
@@ -140,7 +136,9 @@ class ViewerOnX : public ::testing::Test {
             setenv("DISPLAY", display.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
-            setenv("LSAN_OPTIONS", ("suppressions=" + (root / "lsan.supp").string()).c_str(), 1);
+            // A sanitizer build checks its leaks at exit with no excuses but
+            // the program's own: a normal close must end with status 0.
+            unsetenv("LSAN_OPTIONS");
             const std::string path = (root / "viewer").string();
             std::vector<char*> argv = {const_cast<char*>(path.c_str())};
             for (std::string& a : arguments) argv.push_back(a.data());

@@ -180,6 +180,69 @@ KELVRA_API int32_t kelvra_set_shading(int32_t mode);
  * whatever MoveDistance says. Without a model it does nothing. */
 KELVRA_API void kelvra_move(float dx, float dy);
 
+/* -- The mesh report --
+ * What the model is made of and whether it is a closed solid, from the
+ * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
+ * vertex when their positions are equal bit for bit (-0 and +0 alike); an
+ * edge joins two vertices. A facet with a corner that is NaN or infinite (or
+ * names no point) counts in `facets` and `nan_facets` only and is left out of
+ * every other figure. A facet with two corners on one vertex has no edges
+ * and belongs to no shell.
+ *
+ * The caller owns the record. The report works on all cores, in memory of
+ * its own (at most 48 bytes a facet), all freed before it returns. */
+typedef struct kelvra_mesh_report {
+    int64_t facets;             /* the model's triangles */
+    int64_t vertices;           /* distinct corner positions */
+    int64_t nan_corners;        /* corners with a NaN or infinite coordinate */
+    int64_t nan_facets;         /* facets with such a corner */
+    int64_t shells;             /* groups of facets connected through shared edges */
+    int64_t edges;              /* distinct edges */
+    int64_t open_edges;         /* edges of one facet: the rims of holes */
+    int64_t non_manifold_edges; /* edges of three or more facets */
+    int64_t inconsistent_edges; /* edges of two facets that run through them the same way */
+    int64_t degenerate_facets;  /* facets without area (two corners at one position among them) */
+    int64_t duplicate_facets;   /* facets on the same three vertices as another, the first not counted */
+    double area;
+    double volume;    /* sum of the signed volumes under the facets: positive when they face
+                         outward; the enclosed volume when `solid`, otherwise an estimate */
+    double center[3]; /* centre of volume when `solid` and `volume` is not 0; else 0 */
+    double size[3];   /* max - min */
+    float min[3], max[3]; /* the box of the corners */
+    int32_t has_box;  /* 0 when no facet is left to measure: box, area and volume are 0 */
+    int32_t solid;    /* 1 when closed and consistently oriented: every edge belongs to
+                         exactly two facets, which run through it in opposite directions */
+} kelvra_mesh_report;
+
+/* Results of kelvra_measure_mesh and kelvra_mesh_job_run. Unless DONE the
+ * record is all zero. */
+#define KELVRA_REPORT_DONE 0
+#define KELVRA_REPORT_NO_MODEL 1
+#define KELVRA_REPORT_NO_MEMORY 2
+#define KELVRA_REPORT_CANCELLED 3
+
+/* Measures the current model. Called like the stl_* exports. */
+KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report);
+
+/* The same in steps, for a client that measures on a thread of its own while
+ * its own thread goes on with the engine:
+ *
+ *   kelvra_mesh_job* job = kelvra_mesh_job_begin();       (engine's thread)
+ *   int32_t status = kelvra_mesh_job_run(job, &r, &stop);  (any thread)
+ *   kelvra_mesh_job_free(job);                             (any thread)
+ *
+ * begin copies the triangles' corner indices (12 bytes a facet; depth-sorted
+ * renders reorder the triangles) and returns NULL when there is no model or
+ * no memory. run reads the points in place: until it returns, build no model
+ * and call no stl_SetData; transforms and renders may go on. A job runs once.
+ * While run works, a nonzero *stop (may be NULL) makes it return soon with
+ * KELVRA_REPORT_CANCELLED. free takes the job and its memory; NULL is fine. */
+typedef struct kelvra_mesh_job kelvra_mesh_job;
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void);
+KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
+                                          const int32_t* stop);
+KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
+
 #ifdef __cplusplus
 }
 #define KELVRA_LAYOUT_ASSERT(cond) static_assert(cond, #cond)
@@ -232,6 +295,11 @@ KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, SurfaceLines) == 320);
 KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, GradientDir) == 324);
 KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, ShowBGImage) == 328);
 KELVRA_LAYOUT_ASSERT(offsetof(RenderSettings, BGImageFit) == 332);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_mesh_report) == 184);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_mesh_report, area) == 88);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_mesh_report, min) == 152);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_mesh_report, solid) == 180);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

@@ -123,9 +123,12 @@ Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     RenderScratch& sc = scratch();
     const KeyIndex* order = s.DepthSort ? point_order(points, count, sc) : nullptr;
 
-    const DiscStyle style{s.Gradient != 0, s.ShowMarkers != 0,
+    const DiscStyle style{s.Gradient != 0,
+                          s.ShowMarkers != 0,
                           canvas::pixel_of(static_cast<canvas::Colorref>(s.PointColor)),
-                          s.PointSize, diagonal(bands.width, bands.height), st.center_x,
+                          s.PointSize,
+                          diagonal(bands.width, bands.height),
+                          st.center_x,
                           st.center_y};
     BandBins<DiscEntry>& bins = sc.disc_bins;
     bins.reset(pieces_of(count), bands.count, render_team().most());

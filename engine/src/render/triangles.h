@@ -8,6 +8,7 @@
 
 #include <kelvra/kelvra.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +32,18 @@ inline double round_even(double v) {
 }
 
 // The z of (P2 - P1) x (P3 - P1) from differences rounded to whole pixels.
+// A triangle whose corners lie within two pixels of each other (no rounded
+// difference beyond 2) mostly rounds to 0 whichever way it faces; for these
+// the unrounded differences decide instead, so that the surface of a dense
+// model, made of nothing else, faces the viewer where it does. Only an
+// exactly degenerate one of them gives 0.
 inline float facing_of(Corner p1, Corner p2, Corner p3) {
-    const double a = round_even(double{p3.x} - p1.x);
-    const double b = round_even(double{p3.y} - p1.y);
-    const double c = round_even(double{p3.x} - p2.x);
-    const double e = round_even(double{p3.y} - p2.y);
+    const double a = double{p3.x} - p1.x, b = double{p3.y} - p1.y;
+    const double c = double{p3.x} - p2.x, e = double{p3.y} - p2.y;
+    const double ra = round_even(a), rb = round_even(b), rc = round_even(c), re = round_even(e);
+    const double rounded = ra * re - rb * rc;
+    if (rounded != 0 || std::max({std::fabs(ra), std::fabs(rb), std::fabs(rc), std::fabs(re)}) > 2)
+        return static_cast<float>(rounded);
     return static_cast<float>(a * e - b * c);
 }
 

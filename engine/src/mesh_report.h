@@ -1,0 +1,44 @@
+// The mesh report: what a model is made of and whether it is a closed solid
+// (kelvra_measure_mesh and the kelvra_mesh_job exports).
+//
+// The figures come from the points' built positions (X0, Y0, Z0) and the
+// corner indices of the triangles. Corners are one vertex when their
+// positions are equal bit for bit, -0 and +0 alike; edges join two vertices.
+// Both are found by hashing into buckets small enough for a core's cache:
+// a parallel counting sort lists the items bucket by bucket, then each
+// bucket is settled on its own, so no two threads ever touch the same item.
+#pragma once
+
+#include <cstdint>
+#include <kelvra/kelvra.h>
+
+namespace engine {
+
+struct Store;
+
+// A report being made: the corners of every facet as point indices, taken
+// from the triangles at one moment (depth-sorted renders reorder them), and
+// the points they name, read in place.
+struct MeshJob {
+    const PointRecord* points = nullptr; // records 0..point_count
+    int64_t point_count = 0;
+    int64_t facets = 0;
+    uint32_t* corners = nullptr; // 3 a facet; overwritten by the run
+    bool ran = false;
+
+    MeshJob() = default;
+    MeshJob(const MeshJob&) = delete;
+    MeshJob& operator=(const MeshJob&) = delete;
+    ~MeshJob();
+};
+
+// Fills `job` with the current model's corners; false without a model, or
+// when the model is too large or memory is short.
+bool take_corners(const Store& s, MeshJob& job);
+
+// Measures the job's model into `report`, which starts zeroed; a job runs
+// once. A nonzero *cancel (may be null), read as the run goes, ends it early.
+// Returns a KELVRA_REPORT_* status.
+int32_t run_mesh_report(MeshJob& job, kelvra_mesh_report& report, const int32_t* cancel);
+
+} // namespace engine

@@ -1,0 +1,150 @@
+// Models whose triangles are smaller than a pixel, through the library as a
+// client sees it: they show as their surface.
+#include "temp_folder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <kelvra/kelvra.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kBG = 13882323, kLineColor = 0;
+
+// A closed torus in binary STL, `around` x `across` quads of two facets,
+// every facet counter-clockwise seen from outside.
+void write_torus(const std::string& path, int around, int across) {
+    std::ofstream out(path, std::ios::binary);
+    char header[80] = {};
+    out.write(header, sizeof header);
+    const uint32_t count = 2u * static_cast<uint32_t>(around) * static_cast<uint32_t>(across);
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    auto at = [&](int i, int j, float* v) {
+        const double u = 2 * M_PI * (i % around) / around, t = 2 * M_PI * (j % across) / across;
+        v[0] = static_cast<float>((3 + std::cos(t)) * std::cos(u));
+        v[1] = static_cast<float>((3 + std::cos(t)) * std::sin(u));
+        v[2] = static_cast<float>(std::sin(t));
+    };
+    std::vector<char> facet(50, 0);
+    auto put = [&](int i0, int j0, int i1, int j1, int i2, int j2) {
+        float v[9];
+        at(i0, j0, v), at(i1, j1, v + 3), at(i2, j2, v + 6);
+        std::memcpy(&facet[12], v, sizeof v);
+        out.write(facet.data(), 50);
+    };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            put(i, j, i + 1, j, i + 1, j + 1);
+            put(i, j, i + 1, j + 1, i, j + 1);
+        }
+}
+
+// Loads the model and places it as the viewer first shows it, tilted a
+// little so that its near side hides part of its far side.
+void load_and_fit(const std::string& path, int32_t w, int32_t h) {
+    int32_t dir = 3;
+    stl_SetGradientDir(&dir);
+    BSTR text = SysAllocStringByteLen(path.c_str(), static_cast<uint32_t>(path.size()));
+    stl_LoadObjectFromFile(&text);
+    SysFreeString(text);
+    stl_ResizeImage(&w, &h);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+    float turn = 3.1415927f + 0.7f;
+    stl_RotateAboutXAxis(&turn);
+}
+
+// A target canvas and the viewer's default settings.
+struct Frame {
+    RenderSettings s{};
+    uint32_t target;
+    int32_t width, height;
+
+    Frame(int32_t w, int32_t h) : target(kelvra_dc_create(w, h)), width(w), height(h) {
+        s.TargetDC = target;
+        s.Details = 3;
+        s.Gradient = 1;
+        s.PointColor = 16711680;
+        s.LineColor = kLineColor;
+        s.TriangleColor = 128;
+        s.BGColor = kBG;
+        s.BackFaceCull = 1;
+        s.DepthSort = 1;
+        s.PointSize = 2;
+        s.SurfaceLines = 1;
+        s.GradientDir = 3;
+        s.BGImageFit = 1;
+    }
+    ~Frame() { kelvra_dc_destroy(target); }
+
+    // The COLORREFs of the frame, row by row.
+    std::vector<int32_t> render() {
+        stl_Render(&s);
+        kelvra_surface k{};
+        kelvra_dc_surface(target, &k);
+        std::vector<int32_t> out;
+        for (int32_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const char*>(k.pixels) + y * k.stride);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t p = row[x]; // 0x00RRGGBB
+                out.push_back(
+                    static_cast<int32_t>((p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16));
+            }
+        }
+        return out;
+    }
+};
+
+// Tori ever denser in small frames: from triangles of almost a pixel to
+// triangles of a tenth of one. The defaults show the whole silhouette that
+// the frame without culling shows, in the surface's colours.
+TEST(SubPixelTriangles, TheDefaultsShowTheWholeSurfaceInItsColours) {
+    struct Case {
+        int around, across;
+        int32_t w, h;
+    } cases[] = {{120, 40, 48, 36}, {300, 100, 96, 72}, {600, 200, 64, 48}, {800, 250, 40, 30}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(2 * k.around * k.across) + " facets in " + std::to_string(k.w) +
+                     " x " + std::to_string(k.h));
+        TempFolder dir;
+        write_torus(dir / "torus.stl", k.around, k.across);
+        load_and_fit(dir / "torus.stl", k.w, k.h);
+        Frame f(k.w, k.h);
+        const std::vector<int32_t> shown = f.render();
+        f.s.BackFaceCull = 0;
+        const std::vector<int32_t> unculled = f.render();
+        // A pixel of the unculled frame's rim may come from a back face
+        // alone; every pixel inside the rim shows the near side.
+        auto inside = [&](int32_t x, int32_t y) {
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t u = x + dx, v = y + dy;
+                    if (u < 0 || v < 0 || u >= k.w || v >= k.h || unculled[v * k.w + u] == kBG)
+                        return false;
+                }
+            return true;
+        };
+        std::size_t covered = 0, missing = 0, rim_missing = 0, lines = 0;
+        for (int32_t y = 0; y < k.h; ++y)
+            for (int32_t x = 0; x < k.w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * k.w + x);
+                if (unculled[i] == kBG) continue;
+                ++covered;
+                if (shown[i] == kBG) ++(inside(x, y) ? missing : rim_missing);
+                lines += shown[i] == kLineColor;
+            }
+        ASSERT_GT(covered, shown.size() / 8) << "the torus fills a good part of the frame";
+        EXPECT_EQ(missing, 0u) << "of " << covered << " pixels the unculled frame covers";
+        EXPECT_LE(rim_missing * 100, covered) << "of " << covered << " pixels";
+        EXPECT_EQ(lines, 0u) << "of " << covered << " pixels";
+    }
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// kelvra-info: the mesh report of STL files, for people or (--json) scripts.
+#include "json.h"
+
+#include <core/mesh_report_text.h>
+#include <cstdio>
+#include <cstring>
+#include <kelvra/kelvra.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: kelvra-info [--json] FILE...\n"
+    "\n"
+    "Reads each STL file (binary or ASCII) and reports what it is made of and\n"
+    "whether it is a closed solid: facets, vertices, size, surface area,\n"
+    "volume, shells, open, non-manifold and inconsistently oriented edges,\n"
+    "degenerate and duplicate facets, and a verdict. Values are in the file's\n"
+    "units (STL files carry none; most use millimetres).\n"
+    "\n"
+    "  --json      one JSON object a file, one a line, in the order given\n"
+    "  -h, --help  this text\n"
+    "  --          the arguments after it are files, whatever they start with\n"
+    "\n"
+    "Corners at bit-identical positions are one vertex (-0 and +0 alike); an\n"
+    "edge joins two vertices. A facet with a NaN or infinite corner counts\n"
+    "in facets and nan_facets only. A facet with two corners at one position\n"
+    "is degenerate and has no edges; so is one without area, which keeps its\n"
+    "edges.\n"
+    "\n"
+    "JSON fields (stable; numbers in the file's units):\n"
+    "  file                   the path as given\n"
+    "  facets                 facets in the file\n"
+    "  vertices               distinct corner positions\n"
+    "  nan_corners            corners with a NaN or infinite coordinate\n"
+    "  nan_facets             facets with such a corner, left out of the rest\n"
+    "  min                    the lowest corner of the box around the facets,\n"
+    "                         [x, y, z]; null when no facet is left\n"
+    "  max                    its highest corner, likewise\n"
+    "  size                   max - min, likewise\n"
+    "  area                   surface area\n"
+    "  closed                 true when every edge belongs to exactly two facets\n"
+    "  consistently_oriented  true when each edge's two facets run through it\n"
+    "                         in opposite directions\n"
+    "  volume                 enclosed volume when closed and consistently\n"
+    "                         oriented, else null\n"
+    "  volume_estimate        the signed sum over facets of the volume between\n"
+    "                         each facet and the origin (the volume when closed)\n"
+    "  inside_out             true when closed with every facet facing inward\n"
+    "  center_of_volume       [x, y, z] when there is a volume, else null\n"
+    "  shells                 groups of facets connected through shared edges\n"
+    "  edges                  distinct edges\n"
+    "  open_edges             edges of one facet (the rims of holes)\n"
+    "  non_manifold_edges     edges of three or more facets\n"
+    "  inconsistent_edges     edges of two facets that run through them the\n"
+    "                         same way (one of them is flipped)\n"
+    "  degenerate_facets      facets without area\n"
+    "  duplicate_facets       facets on the same three vertices as another\n"
+    "                         (the first of them not counted)\n"
+    "  verdict                one line: \"closed and consistently oriented\" or\n"
+    "                         what is wrong and how many\n"
+    "  units                  \"units as in the file; most STL files use\n"
+    "                         millimetres\"\n"
+    "A file that cannot be read gives {\"file\": ..., \"error\": MESSAGE}.\n"
+    "\n"
+    "Exit status: 0 when every file was read, 1 when one was not (the\n"
+    "message on standard error), 2 for a bad command line.\n";
+
+// Message boxes carry the reader's errors: kept for the file being read.
+int32_t keep_message(const char* text, const char*, uint32_t, void* user) {
+    *static_cast<std::string*>(user) = text;
+    return 1;
+}
+
+// The reader's message with plain line ends.
+std::string plain_lines(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool json = false;
+    std::vector<std::string> files;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "-h" || a == "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (options && a == "--json") {
+            json = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "kelvra-info: unknown option %s (see kelvra-info --help)\n",
+                         a.c_str());
+            return 2;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "kelvra-info: no file given (see kelvra-info --help)\n");
+        return 2;
+    }
+
+    std::string message;
+    kelvra_set_message_box_hook(keep_message, &message);
+    int status = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        message.clear();
+        BSTR path = SysAllocStringByteLen(file.data(), static_cast<uint32_t>(file.size()));
+        stl_LoadObjectFromFile(&path);
+        SysFreeString(path);
+        kelvra_mesh_report r;
+        int32_t measured = KELVRA_REPORT_NO_MODEL;
+        if (message.empty()) measured = kelvra_measure_mesh(&r);
+        if (measured != KELVRA_REPORT_DONE) {
+            if (message.empty())
+                message = measured == KELVRA_REPORT_NO_MEMORY ? "Out of memory for the report"
+                                                              : "No model";
+            message = plain_lines(message);
+            std::fprintf(stderr, "kelvra-info: %s\n", message.c_str());
+            if (json) std::printf("%s\n", kelvra_info::error_json(file, message).c_str());
+            status = 1;
+            continue;
+        }
+        if (json) {
+            std::printf("%s\n", kelvra_info::report_json(file, r).c_str());
+        } else {
+            std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
+                        viewer::mesh_report_text(r, "  ").c_str());
+        }
+    }
+    return status;
+}

@@ -1,0 +1,205 @@
+// kelvra-info run as a program on hand-made files: the JSON read back with
+// Qt's parser, the readable block, the exit statuses and the --help that
+// documents every field.
+#include "mesh_fixtures.h"
+#include "temp_folder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class KelvraInfo : public ::testing::Test {
+  protected:
+    TempFolder dir;
+
+    std::string file(const std::string& name, const fixtures::Facets& facets) const {
+        const std::string path = dir / name;
+        fixtures::write_binary_stl(path, facets);
+        return path;
+    }
+
+    Outcome run(const std::string& args) const {
+        const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
+        const std::string cmd =
+            std::string("'") + KELVRA_INFO + "' " + args + " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
+    }
+
+    // The objects of --json output, one a line; a line that is not an
+    // object fails the test.
+    static std::vector<QJsonObject> objects(const std::string& out) {
+        std::vector<QJsonObject> found;
+        std::size_t from = 0;
+        for (std::size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1) {
+            QJsonParseError error{};
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(from, end - from)), &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << out.substr(from, end - from);
+            EXPECT_TRUE(doc.isObject());
+            found.push_back(doc.object());
+        }
+        EXPECT_EQ(from, out.size()) << "output ends without a line end";
+        return found;
+    }
+};
+
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::vector<double> numbers(const QJsonValue& v) {
+    std::vector<double> out;
+    for (const QJsonValue& x : v.toArray()) out.push_back(x.toDouble());
+    return out;
+}
+
+TEST_F(KelvraInfo, JsonOfEachFileReadsBack) {
+    fixtures::Facets open = fixtures::cube();
+    open.pop_back();
+    fixtures::Facets flipped = fixtures::cube({-5, -5, -5});
+    flipped[3] = fixtures::flipped(flipped[3]);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    fixtures::Facets with_nan = fixtures::cube();
+    with_nan.push_back({fixtures::Vec{nan, 0, 0}, fixtures::Vec{1, 0, 0}, fixtures::Vec{0, 1, 0}});
+    const std::string args = quoted(file("cube.stl", fixtures::cube({-2, 3, 10}))) + " " +
+                             quoted(file("open.stl", open)) + " " +
+                             quoted(file("flipped.stl", flipped)) + " " +
+                             quoted(file("two.stl", fixtures::joined(fixtures::cube(),
+                                                                     fixtures::cube({20, 0, 0}, 5)))) +
+                             " " + quoted(file("empty.stl", {})) + " " +
+                             quoted(file("nan.stl", with_nan));
+    const Outcome o = run("--json " + args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<QJsonObject> r = objects(o.out);
+    ASSERT_EQ(r.size(), 6u);
+
+    const QJsonObject& cube = r[0];
+    EXPECT_EQ(cube["file"].toString().toStdString(), dir / "cube.stl");
+    EXPECT_EQ(cube["facets"].toInt(), 12);
+    EXPECT_EQ(cube["vertices"].toInt(), 8);
+    EXPECT_EQ(cube["volume"].toDouble(), 1000);
+    EXPECT_EQ(cube["area"].toDouble(), 600);
+    EXPECT_EQ(numbers(cube["min"]), (std::vector<double>{-2, 3, 10}));
+    EXPECT_EQ(numbers(cube["size"]), (std::vector<double>{10, 10, 10}));
+    EXPECT_EQ(numbers(cube["center_of_volume"]), (std::vector<double>{3, 8, 15}));
+    EXPECT_TRUE(cube["closed"].toBool());
+    EXPECT_TRUE(cube["consistently_oriented"].toBool());
+    EXPECT_EQ(cube["shells"].toInt(), 1);
+    EXPECT_EQ(cube["open_edges"].toInt(), 0);
+    EXPECT_EQ(cube["verdict"].toString(), "closed and consistently oriented");
+    EXPECT_EQ(cube["units"].toString(), "units as in the file; most STL files use millimetres");
+
+    const QJsonObject& hole = r[1];
+    EXPECT_EQ(hole["open_edges"].toInt(), 3);
+    EXPECT_FALSE(hole["closed"].toBool());
+    EXPECT_TRUE(hole["volume"].isNull());
+    EXPECT_TRUE(hole["center_of_volume"].isNull());
+    EXPECT_TRUE(hole["volume_estimate"].isDouble());
+    EXPECT_EQ(hole["verdict"].toString(), "not closed: 3 open edges (holes)");
+
+    const QJsonObject& turned = r[2];
+    EXPECT_EQ(turned["inconsistent_edges"].toInt(), 3);
+    EXPECT_TRUE(turned["closed"].toBool());
+    EXPECT_FALSE(turned["consistently_oriented"].toBool());
+    EXPECT_TRUE(turned["volume"].isNull());
+
+    EXPECT_EQ(r[3]["shells"].toInt(), 2);
+    EXPECT_EQ(r[3]["volume"].toDouble(), 1125);
+
+    const QJsonObject& empty = r[4];
+    EXPECT_EQ(empty["facets"].toInt(), 0);
+    EXPECT_TRUE(empty["min"].isNull());
+    EXPECT_FALSE(empty["closed"].toBool());
+    EXPECT_EQ(empty["verdict"].toString(), "empty: no facets");
+
+    const QJsonObject& nans = r[5];
+    EXPECT_EQ(nans["nan_corners"].toInt(), 1);
+    EXPECT_EQ(nans["nan_facets"].toInt(), 1);
+    EXPECT_EQ(nans["volume"].toDouble(), 1000);
+    EXPECT_EQ(nans["verdict"].toString(),
+              "closed and consistently oriented; 1 facet with NaN corners, left out");
+}
+
+TEST_F(KelvraInfo, HelpNamesEveryJsonField) {
+    const Outcome json = run("--json " + quoted(file("cube.stl", fixtures::cube())));
+    const std::vector<QJsonObject> r = objects(json.out);
+    ASSERT_EQ(r.size(), 1u);
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const QString& key : r[0].keys())
+        EXPECT_NE(help.out.find("  " + key.toStdString() + " "), std::string::npos)
+            << key.toStdString() << " is not in --help";
+}
+
+TEST_F(KelvraInfo, ReadableBlockSaysTheUnits) {
+    fixtures::Facets fin = fixtures::cube();
+    fin.push_back({fixtures::Vec{0, 0, 0}, fixtures::Vec{10, 0, 0}, fixtures::Vec{5, -5, -5}});
+    const Outcome o = run(quoted(file("fin.stl", fin)));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.rfind(dir / "fin.stl" + "\n", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("  Non-manifold edges:  1\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("  Volume:              not closed (estimate "), std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("  Verdict:             not closed: 2 open edges (holes), 1 edge "
+                         "shared by three or more facets\n"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("(units as in the file; most STL files use millimetres)"),
+              std::string::npos);
+}
+
+TEST_F(KelvraInfo, AFileNotReadFailsTheRunButNotTheOthers) {
+    const std::string good = file("cube.stl", fixtures::cube());
+    const Outcome o = run("--json " + quoted(dir / "missing.stl") + " " + quoted(good));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("File not found"), std::string::npos) << o.err;
+    const std::vector<QJsonObject> r = objects(o.out);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_TRUE(r[0]["error"].toString().contains("File not found"));
+    EXPECT_EQ(r[1]["facets"].toInt(), 12);
+
+    // An ASCII file shorter than its facets promise is not read either.
+    write_text(dir / "short.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nendfacet\n");
+    EXPECT_EQ(run(quoted(dir / "short.stl")).status, 1);
+}
+
+TEST_F(KelvraInfo, BadCommandLines) {
+    for (const std::string& args : {std::string(), "--frobnicate " + quoted(file("a.stl", fixtures::cube()))}) {
+        const Outcome o = run(args);
+        EXPECT_EQ(o.status, 2) << args;
+        EXPECT_NE(o.err.find("kelvra-info: "), std::string::npos);
+        EXPECT_TRUE(o.out.empty());
+    }
+    // After "--" a name that starts with a dash is a file.
+    const Outcome dashed = run("-- " + quoted(file("-x.stl", fixtures::cube())));
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+}
+
+TEST_F(KelvraInfo, OddFileNamesStayValidJson) {
+    const std::string name = "a \"quoted\" \\ name \xff.stl";
+    const std::string path = file(name, fixtures::cube());
+    const Outcome o = run("--json '" + path + "'");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<QJsonObject> r = objects(o.out);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["file"].toString(),
+              QString::fromStdString(dir.path() + "/a \"quoted\" \\ name ") + QChar(0xFFFD) +
+                  ".stl");
+}
+
+} // namespace

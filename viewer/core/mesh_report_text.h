@@ -1,0 +1,37 @@
+// The mesh report as people read it, shared by the viewer's Mesh Report
+// window and kelvra-info:
+//
+//   mesh_verdict(r)      -> "not closed: 3 open edges (holes)"
+//   mesh_report_lines(r) -> {{"Facets", "12"}, {"Vertices", "8"}, ...}
+#pragma once
+
+#include <kelvra/kelvra.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace viewer {
+
+// Said beside every report: STL files carry no units.
+inline constexpr const char* kMeshUnits = "units as in the file; most STL files use millimetres";
+
+// One line a user can act on: "closed and consistently oriented", or what is
+// wrong and how many.
+std::string mesh_verdict(const kelvra_mesh_report& r);
+
+// The report's figures as label and value, in reading order, ending with the
+// verdict.
+std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_mesh_report& r);
+
+// The lines as a block of text, the values lined up, each line starting with
+// `indent`, followed by the units note.
+std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& indent = "");
+
+// A measure for reading: about six significant digits, no exponent between
+// 1e-4 and 1e15 ("1047198", "0.001234", "12.5").
+std::string readable_number(double value);
+
+// Counts grouped by three: "1,234,567".
+std::string readable_count(int64_t count);
+
+} // namespace viewer
