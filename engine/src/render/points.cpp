@@ -1,6 +1,7 @@
 #include "points.h"
 
 #include "parallel.h"
+#include "shading.h"
 #include "triangles.h"
 
 #include <algorithm>
@@ -38,6 +39,9 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
     const PointRecord &a = points[first], &b = points[first + 1], &c = points[first + 2];
     if (out.depth) out.depth[k] = depth_of(a.Z, b.Z, c.Z);
     if (out.facing) out.facing[k] = facing_of({a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y});
+    if (out.shade)
+        out.shade[k] = static_cast<uint16_t>(
+            shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z));
 }
 
 // The order DrawPoints takes: the sorted pairs, or nullptr for the model's.

@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 #include "points.h"
+#include "shading.h"
 #include "stream_copy.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ struct TrianglePass {
     TriangleRecord* tris;
     int32_t n;
     std::size_t count, file_triangles;
-    bool sort, cull, gradient;
+    bool sort, cull, gradient, lit;
     uint32_t uniform; // the pixel of every triangle when there is no gradient
     float cx, cy;
     const float* z; // Z of the points, or null to read it from the records
@@ -40,6 +41,7 @@ struct TrianglePass {
     std::size_t corner_stride;
     const float* depth_of_file;
     const float* facing_of_file;
+    const uint16_t* shade_of_file; // with lit shading
     KeyIndex* keys;
     TriangleRecord* sorted;
     const KeyIndex* order; // the drawing order, or null for the array's
@@ -53,6 +55,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     const bool sort = s.DepthSort != 0;
     const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
     const bool cull = surfaces && s.BackFaceCull != 0;
+    const bool lit = st.shading == KELVRA_SHADING_LIT;
     const std::size_t count = static_cast<std::size_t>(st.triangle_count);
     const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
     // Packed corners cost every point a write; a culled frame that draws few
@@ -64,6 +67,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
     if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
+    if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
     static_assert(offsetof(PointRecord, X) == offsetof(Corner, x) &&
                   offsetof(PointRecord, Y) == offsetof(Corner, y));
     PointRecord* points = st.points.data();
@@ -76,6 +80,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         sort,
         cull,
         s.Gradient != 0,
+        lit,
         canvas::pixel_of(static_cast<canvas::Colorref>(surfaces ? s.TriangleColor : s.LineColor)),
         st.center_x,
         st.center_y,
@@ -85,6 +90,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.corners ? sizeof(Corner) : sizeof(PointRecord),
         projection.depth,
         projection.facing,
+        projection.shade,
         sort ? sc.keys.get(count) : nullptr,
         sort ? sc.sorted.get(count) : nullptr,
         nullptr,
@@ -125,6 +131,17 @@ inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
             __builtin_prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
         }
     }
+}
+
+// The shade_weight of a triangle: worked out by the projection for those of
+// a file, from the corners' records for the others.
+inline uint32_t weight_of(const TrianglePass& f, const TriangleRecord& t) {
+    uint32_t k;
+    if (file_triangle(t, f.file_triangles, k)) return f.shade_of_file[k];
+    const PointRecord& a = f.points[corner_index(t.P1, f.n)];
+    const PointRecord& b = f.points[corner_index(t.P2, f.n)];
+    const PointRecord& c = f.points[corner_index(t.P3, f.n)];
+    return shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z);
 }
 
 // A triangle's band entry from its corners; false when it draws nothing: a
@@ -182,8 +199,9 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
     }
     if (!visible) return false;
     if (!have_corners) read_corners();
-    const uint32_t pixel =
+    uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
+    if (f.lit) pixel = shaded(pixel, weight_of(f, t));
     return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, *f.bands, staged);
 }
 
