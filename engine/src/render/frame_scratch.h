@@ -60,6 +60,15 @@ struct RenderScratch {
     BandBins<DiscEntry> disc_bins;
     std::vector<int32_t> band_order; // the order the bands are drawn in
     std::vector<std::size_t> band_sizes;
+
+    // Everything above given back, as after a frame that ran out of memory.
+    void release() {
+        z.release(), corners.release();
+        depth_of_file_triangle.release(), facing_of_file_triangle.release();
+        keys.release(), keys_spare.release(), sorted.release();
+        std::vector<KeySummary>().swap(summaries);
+        triangle_bins.release(), disc_bins.release();
+    }
 };
 
 // The one set the render uses.

@@ -44,7 +44,7 @@ struct TrianglePass {
     const uint16_t* shade_of_file; // with lit shading
     KeyIndex* keys;
     TriangleRecord* sorted;
-    const KeyIndex* order; // the drawing order, or null for the array's
+    KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
 };
 
@@ -92,7 +92,8 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.facing,
         projection.shade,
         sort ? sc.keys.get(count) : nullptr,
-        sort ? sc.sorted.get(count) : nullptr,
+        // Without room for a second copy the records are reordered in place.
+        sort ? sc.sorted.try_get(count) : nullptr,
         nullptr,
         &bands,
     };
@@ -247,6 +248,27 @@ void make_depth_keys(const TrianglePass& f, std::vector<KeySummary>& summaries) 
     });
 }
 
+// Puts record order[i].index at i + 1 for every i, moving each record once
+// along the cycles of the order, with no memory beyond one record: the way
+// when a second copy of the records does not fit. The indices are used up.
+void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) {
+    for (std::size_t first = 0; first < count; ++first) {
+        if (order[first].index == 0) continue; // moved along an earlier cycle
+        const TriangleRecord held = tris[first + 1];
+        std::size_t at = first;
+        for (;;) {
+            const uint32_t from = order[at].index;
+            order[at].index = 0;
+            if (from == first + 1) {
+                tris[at + 1] = held;
+                break;
+            }
+            tris[at + 1] = tris[from];
+            at = from - 1;
+        }
+    }
+}
+
 // Each piece of the final order gathers its records and bins what they
 // draw; then the records move back in place. The array holds the last
 // frame's order, so most records are met near where they lie. Records small
@@ -257,9 +279,19 @@ void gather_sorted(TrianglePass& f, RenderScratch& sc) {
     f.order = sort_keys(sc, f.keys, f.count);
     const std::size_t count = f.count;
     const bool streaming = count * sizeof(TriangleRecord) > kStreamFrom;
+    BandBins<TriangleEntry>& bins = sc.triangle_bins;
+    if (f.order && !f.sorted) {
+        // The new Depth and Facing are written into the records where they
+        // lie; then the records take the new order.
+        in_parallel(count, kParallelFrom, [&] { bin_all(f, bins, nullptr); });
+        if (!bins.failed()) reorder_in_place(f.tris, f.order, count);
+        return;
+    }
     in_parallel(count, kParallelFrom, [&] {
-        bin_all(f, sc.triangle_bins, f.order ? f.sorted : nullptr);
-        if (!f.order) return;
+        bin_all(f, bins, f.order ? f.sorted : nullptr);
+        // Records a piece short of memory did not gather: the array keeps
+        // the order it had.
+        if (!f.order || bins.failed()) return;
         each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t) {
             const std::size_t bytes = (end - begin) * sizeof(TriangleRecord);
             if (streaming)
