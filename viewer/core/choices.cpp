@@ -30,7 +30,9 @@ OpenRequest background_image_request(const Viewer& v) {
 
 void select_background_image(Viewer& v) {
     if (!v.ui.open_picture_dialog) return;
-    const std::optional<std::string> chosen = v.ui.open_picture_dialog(background_image_request(v));
+    OpenRequest request = background_image_request(v);
+    request.size = &v.file_dialog_size;
+    const std::optional<std::string> chosen = v.ui.open_picture_dialog(request);
     if (!chosen || chosen->empty()) return;
     // A path longer than the field would be stored cut, naming another file.
     if (platform::utf8_prefix_length(*chosen, platform::kTextFieldSize - 1) != chosen->size())

@@ -25,6 +25,7 @@ std::string picture_name(const Settings& settings) {
 void save_picture(Viewer& v) {
     if (!v.ui.save_picture_dialog) return;
     SaveRequest request;
+    request.size = &v.file_dialog_size;
     request.folder = platform::field_text(v.settings.PictureFolder);
     request.file_name = picture_name(v.settings);
     const std::optional<std::string> path = v.ui.save_picture_dialog(request);

@@ -1,5 +1,7 @@
 #include "core/settings_file.h"
 
+#include "settings/number_format.h"
+
 #include <kelvra/platform.h>
 #include <platform/profile.h>
 #include <platform/services.h>
@@ -13,6 +15,18 @@ constexpr std::size_t kPlacementKeys = 4; // Left, Top, Width, Height lead the t
 
 void read_key(const platform::ProfileSection& file, Settings& s, const SettingKey& key) {
     set_setting(s, key.name, platform::profile_get(file, key.name, key.fallback));
+}
+
+// The open dialogs' size: keys of ours after the table's, written only once
+// the user has had a dialog open.
+constexpr std::string_view kFileDialogWidth = "FileDialogWidth";
+constexpr std::string_view kFileDialogHeight = "FileDialogHeight";
+
+Size file_dialog_size(const platform::ProfileSection& file) {
+    const Size size{setting_int(platform::profile_get(file, kFileDialogWidth, "0")),
+                    setting_int(platform::profile_get(file, kFileDialogHeight, "0"))};
+    // A size the dialog could not take is none.
+    return size.width > 0 && size.height > 0 ? size : Size{};
 }
 
 // A missing file, or one that cannot be deleted, is no error.
@@ -37,6 +51,7 @@ void load_settings(Viewer& v) {
     read_key(file, s, keys[3]);
     call(v.ui.resize_window, Size{s.Width, s.Height});
     for (const SettingKey& key : keys.subspan(kPlacementKeys)) read_key(file, s, key);
+    v.file_dialog_size = file_dialog_size(file);
 }
 
 bool save_settings(Viewer& v) {
@@ -63,6 +78,13 @@ bool save_settings(Viewer& v) {
     std::vector<platform::ProfileEntry> entries;
     entries.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) entries.push_back({keys[i].name, texts[i]});
+    const Size dialog = v.file_dialog_size;
+    const std::string dialog_width = text_form(dialog.width),
+                      dialog_height = text_form(dialog.height);
+    if (dialog.width > 0 && dialog.height > 0) {
+        entries.push_back({kFileDialogWidth, dialog_width});
+        entries.push_back({kFileDialogHeight, dialog_height});
+    }
     // One replacement of the whole file: every key saved, or the old file kept.
     std::string why;
     if (platform::profile_write(path, kSettingsSection, entries, &why)) return true;

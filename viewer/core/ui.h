@@ -35,6 +35,9 @@ struct OpenRequest {
     std::string patterns;    // "*.stl;*.stla;*.stlb"
     std::string default_suffix;
     int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
+    // The size it opens at ({0, 0}: its own default); it writes back the size
+    // the user left it at, chosen or cancelled.
+    Size* size = nullptr;
 };
 
 // What the save dialog of Save Picture is shown with.
@@ -44,6 +47,7 @@ struct SaveRequest {
     std::string filter_name = "PNG Pictures";
     std::string patterns = "*.png";
     std::string default_suffix = "png"; // added to a name typed without one
+    Size* size = nullptr;               // as OpenRequest's
 };
 
 // What a value prompt is shown with.
@@ -115,6 +119,12 @@ struct Ui {
     // An information box without an owner: it returns at once and the main
     // window stays usable.
     std::function<void(const std::string& title, const std::string& text)> show_information;
+
+    // The model file to watch for saves after every load; "" for none.
+    std::function<void(const std::string&)> follow_file;
+    // Why the followed file could not be read again, "" once it has been: one
+    // note at most, never modal.
+    std::function<void(const std::string&)> show_follow_problem;
 };
 
 template <class F, class... A> void call(const F& f, A&&... args) {

@@ -35,6 +35,9 @@ struct Viewer {
     // messages go unhandled.
     bool ready = false;
 
+    // The open dialogs' size as the user last left it; {0, 0} before that.
+    Size file_dialog_size{};
+
     // The data list keeps its size while it is parked out of sight.
     Size list_size{100, 100};
 

@@ -33,7 +33,8 @@ void open_help_page(QWidget* owner, const QString& page) {
 }
 
 QWidget* show_help_window(QWidget* owner, const QString& page) {
-    for (QWidget* open : owner->findChildren<QWidget*>(kHelpWindowName, Qt::FindDirectChildrenOnly)) {
+    for (QWidget* open :
+         owner->findChildren<QWidget*>(kHelpWindowName, Qt::FindDirectChildrenOnly)) {
         open->show();
         open->raise();
         open->activateWindow();
@@ -47,7 +48,8 @@ QWidget* show_help_window(QWidget* owner, const QString& page) {
     const bool exists = QFileInfo(page).isFile();
     auto* where = new QLabel(
         exists ? "No web browser could show the help page, so it is shown here. The page is "
-                 "the file " + page + "."
+                 "the file " +
+                     page + "."
                : "The help page is missing: there is no file " + page + ".",
         window);
     where->setObjectName("helpLocation");

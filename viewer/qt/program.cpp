@@ -4,7 +4,7 @@
 #include "qt/platform_glue.h"
 
 #include <QApplication>
-#include <QFont>
+#include <QFontDatabase>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,9 @@ int run_program(int argc, char** argv, viewer::Paths paths,
     QApplication::setApplicationName("Kelvra");
     // Ties the windows to the desktop entry and its icon (Wayland, task bars).
     QGuiApplication::setDesktopFileName("io.github.kelvra.Kelvra");
-    QApplication::setFont(QFont("Tahoma", 10, QFont::Bold)); // falls back to the sans-serif
+    // The desktop's own user-interface face and size: the dialog face of the
+    // original is not on Linux, and its fallback set every text in bold.
+    QApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     install_platform_hooks();
 
     int status = 0;

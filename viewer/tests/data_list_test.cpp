@@ -248,8 +248,8 @@ TEST_F(ListInWindow, IndexColumnsFitTheLargestIndexOfTheModel) {
     const int needed = list->fontMetrics().horizontalAdvance(" 1200000");
     for (int column = 0; column < 3; ++column) {
         EXPECT_GE(header->sectionSize(column), needed + 8) << column;
-        const QString shown = list->fontMetrics().elidedText(
-            " 1200000", Qt::ElideRight, header->sectionSize(column) - 8);
+        const QString shown = list->fontMetrics().elidedText(" 1200000", Qt::ElideRight,
+                                                             header->sectionSize(column) - 8);
         EXPECT_EQ(shown, " 1200000");
     }
     for (int column = 3; column < 6; ++column) EXPECT_EQ(header->sectionSize(column), 45);

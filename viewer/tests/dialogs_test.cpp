@@ -9,12 +9,14 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <platform/text_field.h>
 
 namespace viewer_test {
@@ -140,6 +142,61 @@ TEST_F(Dialogs, ThePictureDialogOpensBesideTheWindowInBgimages) {
     on_window("openDialog", [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     window->run_command(id::kSelectBGImage);
     EXPECT_EQ(std::string(window->core().settings.BGImage), red.string());
+}
+
+// The open dialogs open wide enough to read the size, type and date of a
+// file, and at the size the user last left them, also after a restart.
+TEST_F(Dialogs, FileDialogsShowTheirColumnsWholeAndKeepTheSizeTheyAreGiven) {
+    fs::create_directories(root / "stl_models");
+    write_stl(root / "stl_models" / "a_part_with_a_rather_long_name.stl", 400);
+    show();
+    QSize opened;
+    int unreadable = 0;
+    on_window("openDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        opened = dialog->size();
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        QAbstractItemModel* model = view->model();
+        // The listing is read in the background.
+        for (int i = 0; i < 250 && model->rowCount(view->rootIndex()) == 0; ++i) QTest::qWait(20);
+        QTest::qWait(50);
+        const QModelIndex root_index = view->rootIndex();
+        EXPECT_EQ(model->rowCount(root_index), 1);
+        for (int column = 1; column < 4; ++column) {
+            const QModelIndex cell = model->index(0, column, root_index);
+            const QString text = model->data(cell).toString();
+            const int wanted = view->fontMetrics().horizontalAdvance(text);
+            if (view->header()->sectionSize(column) < wanted + 8) {
+                ++unreadable;
+                ADD_FAILURE() << text.toStdString() << " in "
+                              << view->header()->sectionSize(column);
+            }
+        }
+        if (const char* keep = std::getenv("KELVRA_DIALOG_SCREENSHOT")) dialog->grab().save(keep);
+        dialog->resize(1000, 640);
+        dialog->reject();
+    });
+    window->run_command(id::kOpen);
+    EXPECT_GE(opened.width(), 800);
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_EQ(window->core().file_dialog_size, (viewer::Size{1000, 640}));
+
+    // The picture dialog too opens at it; closing keeps it for the next start.
+    on_window("openDialog", [&](QWidget* w) {
+        opened = w->size();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    window->run_command(id::kSelectBGImage);
+    EXPECT_EQ(opened, QSize(1000, 640));
+    window->close();
+    // After the keys of the table.
+    const std::string saved = settings_text();
+    const auto size_at = saved.find("\nFileDialogWidth= 1000\nFileDialogHeight= 640\n");
+    EXPECT_NE(size_at, std::string::npos) << saved;
+    EXPECT_LT(saved.find("CustomColorC15="), size_at);
+    make_window();
+    show();
+    EXPECT_EQ(window->core().file_dialog_size, (viewer::Size{1000, 640}));
 }
 
 struct PromptSeen {
@@ -295,7 +352,8 @@ TEST_F(Dialogs, HelpWithNoBrowserShowsThePageInAWindowOfItsOwn) {
         EXPECT_TRUE(page->toPlainText().contains("Drag to turn."));
         auto* where = own->findChild<QLabel*>("helpLocation");
         ASSERT_NE(where, nullptr);
-        EXPECT_TRUE(where->text().contains(QString::fromStdString((root / "help" / "index.html").string())));
+        EXPECT_TRUE(where->text().contains(
+            QString::fromStdString((root / "help" / "index.html").string())));
         own->close();
         QCoreApplication::processEvents();
     }
