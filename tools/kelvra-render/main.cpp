@@ -5,11 +5,13 @@
 
 #include <cstdio>
 #include <kelvra/kelvra.h>
+#include <optional>
 #include <platform/profile.h>
 #include <settings/settings.h>
 #include <string>
 #include <vector>
 #include <view/new_model.h>
+#include <view/standard_views.h>
 
 namespace {
 
@@ -28,6 +30,8 @@ int32_t report(const char* text, const char*, uint32_t, void* user) {
 bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     s = viewer::default_settings();
     s.BGImage[0] = '\0';
+    // A thumbnail exists to show the shape: lit, unless the settings say.
+    if (o.thumbnail) s.Shading = 1;
     if (!o.settings_file.empty()) {
         const platform::ProfileSection file =
             platform::profile_read_section(o.settings_file, viewer::kSettingsSection);
@@ -37,8 +41,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
         }
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const bool picture = key.name == "BGImage";
-            const std::string text =
-                platform::profile_get(file, key.name, picture ? "" : key.fallback);
+            const bool shading = o.thumbnail && key.name == "Shading";
+            const std::string text = platform::profile_get(
+                file, key.name, picture ? "" : shading ? "1" : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
     }
@@ -46,10 +51,20 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     return true;
 }
 
-// The model in view as the viewer shows a new one, then the asked turns.
+// The model in view as the viewer shows a new one, or, for a standard view,
+// as the view command shows it; then the asked turns.
 void build_and_fit(const Options& o, const viewer::Settings& s) {
     viewer::build_model(o.source, o.model, s.rs.GradientDir);
-    viewer::fit_new_model(viewer::FrameSize{o.width, o.height});
+    const std::optional<viewer::View> view =
+        o.view ? o.view : o.thumbnail ? std::optional(viewer::View::Iso) : std::nullopt;
+    const viewer::FrameSize frame{o.width, o.height};
+    if (view) {
+        stl_Reset();
+        viewer::fit_model(frame);
+        viewer::turn_to_view(*view);
+    } else {
+        viewer::fit_new_model(frame);
+    }
     if (o.rotate_x) {
         float a = *o.rotate_x;
         stl_RotateAboutXAxis(&a);
@@ -104,6 +119,7 @@ int main(int argc, char** argv) {
     if (failed || stl_GetPointCount() < 0) {
         status = 1;
     } else {
+        kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
         stl_Render(&s.rs);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

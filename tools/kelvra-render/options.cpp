@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <strings.h>
+#include <view/standard_views.h>
 
 namespace kelvra_render {
 
@@ -14,15 +15,19 @@ const char* const kUsage =
     "\n"
     "  -o, --output OUT.png   the picture to write (or give it after MODEL)\n"
     "  --size WxH             frame size in pixels (default 800x600)\n"
-    "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers:\n"
+    "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
+    "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
+    "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
+    "                         refitted and turned so that that side faces the viewer\n"
     "  --settings FILE        a viewer settings file (section \"All\")\n"
     "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
     "                           Details Gradient GradientDir PointColor LineColor\n"
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
+    "                           Shading (1: lit by a light at the viewer)\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
-    "                         turns after the fit, in the order x, y, z\n"
+    "                         turns after the fit (and the view), in the order x, y, z\n"
     "  --help                 this text\n"
     "\n"
     "Exit status: 0 written, 1 the model or the picture failed, 2 bad options.\n";
@@ -33,6 +38,7 @@ constexpr const char* kRenderKeys[] = {
     "Details",       "Gradient",     "GradientDir",  "PointColor", "LineColor",
     "TriangleColor", "BGColor",      "BackFaceCull", "DepthSort",  "PointSize",
     "ShowMarkers",   "SurfaceLines", "ShowBGImage",  "BGImageFit", "BGImage",
+    "Shading",
 };
 
 // Frames beyond this would not fit a reasonable picture (or memory).
@@ -108,6 +114,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
             if (!value(v) || !parse_int(v, side) || side < 1 || side > 16384)
                 return fail("--thumbnail needs a size of 1 to 16384");
             o.width = o.height = static_cast<int>(side);
+            o.thumbnail = true;
+        } else if (a == "--view") {
+            if (!value(v) || !viewer::view_named(v))
+                return fail("--view needs front, back, left, right, top, bottom or iso");
+            o.view = viewer::view_named(v);
         } else if (a == "--settings") {
             if (!value(o.settings_file) || o.settings_file.empty())
                 return fail("--settings needs a file");

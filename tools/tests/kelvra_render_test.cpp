@@ -146,7 +146,8 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
           "--cube --size 10 -o x.png", "--cube --set Shape=1 -o x.png",
           "--cube --set BGColor -o x.png", "--cube --rotate-x abc -o x.png",
           "--cube --thumbnail -o x.png", "--frobnicate --cube -o x.png",
-          "--cube --settings /nonexistent/viewer.ini -o x.png"}) {
+          "--cube --settings /nonexistent/viewer.ini -o x.png", "--cube --view side -o x.png",
+          "--cube --view -o x.png"}) {
         SCOPED_TRACE(args);
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2);
@@ -183,6 +184,32 @@ TEST_F(KelvraRender, RotationsTurnTheModelAfterTheFit) {
     ASSERT_TRUE(a && b && c);
     EXPECT_NE(a->bytes, b->bytes);
     EXPECT_EQ(b->bytes, c->bytes) << "x before y whatever the order given";
+}
+
+TEST_F(KelvraRender, ViewsShadingAndTheThumbnailsDefaults) {
+    // A plain red cube without outlines: what shows is the view and the light.
+    const std::string cube = "--cube --set Gradient=0 --set SurfaceLines=0 --set TriangleColor=255 ";
+    auto frame = [&](const std::string& args, const std::string& name) {
+        EXPECT_EQ(run(cube + args + " -o " + path(name)).status, 0) << args;
+        return read_png(path(name)).value_or(Rgb{});
+    };
+    const Rgb front = frame("--size 60x60 --view front", "front.png");
+    const Rgb iso = frame("--size 60x60 --view iso", "iso.png");
+    const Rgb lit = frame("--size 60x60 --view iso --set Shading=1", "lit.png");
+    EXPECT_EQ(front.at(30, 30), 0xFF0000u);
+    EXPECT_EQ(iso.at(30, 30), 0xFF0000u);
+    // Every side of the cube meets the isometric view at arccos(1 / sqrt 3):
+    // 175 / 256 of the colour.
+    EXPECT_EQ(lit.at(30, 30), 174u << 16);
+    EXPECT_EQ(lit.at(30, 20), 174u << 16);
+    // The corner of three sides lies at the centre, the sides around it.
+    EXPECT_NE(iso.bytes, front.bytes);
+
+    // A thumbnail is lit and isometric unless told otherwise.
+    EXPECT_EQ(frame("--thumbnail 60", "t.png").bytes, lit.bytes);
+    EXPECT_EQ(frame("--thumbnail 60 --set Shading=0 --view front", "u.png").bytes, front.bytes);
+    std::ofstream(path("viewer.ini")) << "[All]\nShading=0\n";
+    EXPECT_EQ(frame("--thumbnail 60 --settings " + path("viewer.ini"), "v.png").bytes, iso.bytes);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "core/model_sources.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
-#include "core/views.h"
+#include "view/standard_views.h"
 
 #include <numbers>
 
@@ -32,6 +32,16 @@ void restart_spin_timer(Viewer& v) {
 void pick(Viewer& v, int32_t& colour) {
     colour = pick_color(v, colour);
     render_now(v);
+}
+
+// A standard view starts, as a fresh load does, from the positions as built,
+// refitted.
+void show_view(Viewer& v, View view) {
+    stl_Reset();
+    refit_model(v);
+    turn_to_view(view);
+    render_now(v);
+    refresh_list(v);
 }
 
 } // namespace
