@@ -60,10 +60,15 @@ uint64_t available_memory() {
     return std::strtoull(field + std::strlen("MemAvailable:"), nullptr, 10) * 1024;
 }
 
+
+} // namespace
+
 bool fits_in_memory(uint64_t bytes) {
     if (memory_cap != 0 && bytes > memory_cap) return false;
     return bytes <= available_memory();
 }
+
+namespace {
 
 // Points and triangles are cut into the same number of pieces, so that for
 // models whose triangle t uses points near 3t (all read models) a thread

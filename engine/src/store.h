@@ -77,6 +77,11 @@ Store& store();
 // the caller reports "Out of memory".
 bool resize_store(int64_t point_count, int64_t triangle_count);
 
+// Whether `bytes` more can be had from the machine's available memory (and
+// within the cap below), so that memory the system would only promise is
+// not taken.
+bool fits_in_memory(uint64_t bytes);
+
 // Limits what resize_store may take, below what the machine has available;
 // 0 lifts the limit. The fuzzer uses it to keep declared counts small.
 void set_store_memory_cap(uint64_t bytes);

@@ -592,6 +592,10 @@ TEST_F(RenderBackground, TransparentPixelsShowTheCurrentColour) {
 
 TEST_F(RenderBackground, NothingDecodableLeavesTheColour) {
     load("good.png", fixtures::png_of(halves(4, 2, 0xFFFF0000, 0xFF0000FF)));
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(kelvra_background_size(&w, &h), 1); // a client can tell
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
     for (const char* name : {"bad.png", "missing.jpg"}) {
         SCOPED_TRACE(name);
         if (std::string(name) == "bad.png") {
@@ -600,6 +604,10 @@ TEST_F(RenderBackground, NothingDecodableLeavesTheColour) {
             std::string path = dir / name;
             stl_LoadBGImage(path.data());
         }
+        EXPECT_EQ(kelvra_background_size(&w, &h), 0);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        EXPECT_EQ(kelvra_background_size(nullptr, nullptr), 0);
         for (int fit : {1, 0}) {
             c.s.BGImageFit = fit;
             c.fill(0);
@@ -634,6 +642,32 @@ std::vector<Facet> random_facets(std::size_t count, float w, float h, unsigned s
     return facets;
 }
 
+// The share of 256 a lit triangle keeps of its colour, as the header states
+// it: 0.25 + 0.75 |Nz| / |N|, N from the corners' current X, Y, Z.
+uint32_t lit_weight(const PointRecord& a, const PointRecord& b, const PointRecord& c) {
+    const double u[3] = {double(b.X) - a.X, double(b.Y) - a.Y, double(b.Z) - a.Z};
+    const double v[3] = {double(c.X) - a.X, double(c.Y) - a.Y, double(c.Z) - a.Z};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 0)) return 64;
+    return uint32_t(std::floor(256 * (0.25 + 0.75 * std::min(std::fabs(n[2]) / length, 1.0)) +
+                               0.5));
+}
+
+// A COLORREF with each channel c as (c * weight + 128) / 256, rounded down.
+uint32_t lit_colour(uint32_t colour, uint32_t weight) {
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) out |= (((colour >> shift & 0xFF) * weight + 128) >> 8) << shift;
+    return out;
+}
+
+// Lit shading from here to the end of the scope.
+struct Lit {
+    Lit() { kelvra_set_shading(KELVRA_SHADING_LIT); }
+    ~Lit() { kelvra_set_shading(KELVRA_SHADING_NONE); }
+};
+
 // Whether a surface triangle is outlined: not when its rounded corners lie
 // within one pixel of each other in x or in y, where the outline would cover
 // all of its fill.
@@ -646,8 +680,10 @@ bool fill_shows_inside(const canvas::PointF (&corners)[3]) {
 }
 
 // One frame painted the plain way: background, then every primitive of the
-// store in array order onto the whole surface.
-std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h) {
+// store in array order onto the whole surface; `lit` shades lines and
+// surfaces as kelvra_set_shading does.
+std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h,
+                                   bool lit = false) {
     std::vector<uint32_t> pixels(std::size_t(w) * h);
     canvas::Surface f{pixels.data(), w, h, w * 4, 0, 0, w, h};
     canvas::clear(f, static_cast<canvas::Colorref>(s.BGColor));
@@ -675,10 +711,13 @@ std::vector<uint32_t> serial_frame(const RenderSettings& s, int32_t w, int32_t h
             int k = 0;
             for (int32_t p : {tr.P1, tr.P2, tr.P3})
                 corners[k++] = {cx + v.points[p].ScreenX, cy + v.points[p].ScreenY};
+            const uint32_t weight =
+                lit ? lit_weight(v.points[tr.P1], v.points[tr.P2], v.points[tr.P3]) : 256;
             if (s.Details == 2) {
-                canvas::polygon(f, corners, s.Gradient ? tr.Color : s.LineColor, std::nullopt);
+                canvas::polygon(f, corners, lit_colour(s.Gradient ? tr.Color : s.LineColor, weight),
+                                std::nullopt);
             } else {
-                const uint32_t fill = s.Gradient ? tr.Color : s.TriangleColor;
+                const uint32_t fill = lit_colour(s.Gradient ? tr.Color : s.TriangleColor, weight);
                 canvas::polygon(f, corners,
                                 s.SurfaceLines && fill_shows_inside(corners) ? s.LineColor : fill,
                                 fill);
@@ -961,6 +1000,115 @@ TEST(RenderSurfaces, SortedRecordsHoldTheirExactDepthAndFacing) {
         stale(p.ScreenX, p.X, i), stale(p.ScreenY, p.Y, i);
     }
     check_frame("the same view over stale values");
+}
+
+// ---- Lit shading ----
+
+TEST(RenderShading, CubeFacesKeepTheShareOfTheirCosine) {
+    stl_CreateCube();
+    stl_Reset(); // as built: the +Z face turned straight to the viewer
+    resize(200, 200);
+    Client c(200, 200);
+    c.s.Gradient = 0;
+    c.s.SurfaceLines = 0;
+    c.s.TriangleColor = 0x0080FF; // red 255, green 128
+    const Lit lit;
+    c.render();
+    EXPECT_EQ(c.at(100, 100), 0x0080FF) << "straight to the viewer: the full colour";
+
+    // A sixth of a turn about y: the +Z face at 60 degrees to the viewer keeps
+    // 0.25 + 0.75 / 2 (160 / 256), the -X face at 30 degrees
+    // 0.25 + 0.75 cos 30 (230 / 256).
+    float turn = 1.0471976f;
+    stl_RotateAboutYAxis(&turn);
+    c.render();
+    EXPECT_EQ(c.at(143, 100), 159 + 256 * 80) << "(255 * 160 + 128) / 256, (128 * 160 + 128) / 256";
+    EXPECT_EQ(c.at(75, 100), 229 + 256 * 115) << "(255 * 230 + 128) / 256, (128 * 230 + 128) / 256";
+    EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, 159 + 256 * 80, 229 + 256 * 115}));
+
+    // Off again: the frame of the Parts, pixel for pixel.
+    kelvra_set_shading(KELVRA_SHADING_NONE);
+    c.render();
+    EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, 0x0080FF}));
+}
+
+TEST(RenderShading, TrianglesWithoutAreaTakeTheAmbientShare) {
+    // A line of three corners and a point of three; each draws its outline.
+    load_model({facet_at(50, 25, {{{20, 10, 0}}, {{50, 10, 0}}, {{80, 10, 0}}}),
+                facet_at(50, 25, {{{50, 40, 5}}, {{50, 40, 5}}, {{50, 40, 5}}})});
+    resize(100, 50);
+    Client c(100, 50);
+    c.s.Gradient = 0;
+    c.s.SurfaceLines = 0;
+    c.s.BackFaceCull = 0;
+    c.s.TriangleColor = 0x0080FF;
+    const Lit lit;
+    c.render();
+    const int32_t ambient = 64 + 256 * 32; // 64 / 256 of red 255, green 128
+    EXPECT_EQ(c.at(50, 10), ambient);
+    EXPECT_EQ(c.at(50, 40), ambient);
+    EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, ambient}));
+}
+
+TEST(RenderShading, SphereDarkensTowardsItsRimAndMatchesTheSerialPainter) {
+    stl_CreateSphere();
+    stl_Reset(); // a pole toward the viewer
+    constexpr int32_t w = 240, h = 240;
+    resize(w, h);
+    stl_SetPointHighLow();
+    stl_CenterModel();
+    stl_ScaleToFit();
+    Client c(w, h);
+    c.s.Gradient = 0;
+    c.s.SurfaceLines = 0;
+    c.s.TriangleColor = 0xFFFFFF;
+    const Lit lit;
+    c.render();
+    EXPECT_EQ(differing(c, serial_frame(c.s, w, h, true)), 0u);
+    // Grey levels along a radius: from nearly full at the pole down toward
+    // the ambient share at the rim, never below it.
+    std::vector<int32_t> levels;
+    for (int32_t x = 120; x <= 120 + 104; x += 13) levels.push_back(c.at(x, 120) & 0xFF);
+    EXPECT_GE(levels.front(), 250);
+    EXPECT_LT(levels.back(), 150);
+    EXPECT_TRUE(std::is_sorted(levels.rbegin(), levels.rend()));
+    for (int32_t level : levels) EXPECT_GE(level, 64);
+}
+
+TEST(RenderShading, ParallelFramesMatchASerialPainterInEveryMode) {
+    constexpr int32_t w = 203, h = 157;
+    // Triangles of a file, and some whose corners a client moved elsewhere:
+    // both ways to a triangle's shade are met.
+    load_model(random_facets(20000, w, h, 12));
+    resize(w, h);
+    View v = data();
+    std::mt19937 gen(5);
+    for (int32_t t = 1; t <= v.m; t += 9) v.triangles[t].P3 = 1 + int32_t(gen() % uint32_t(v.n));
+    Client c(w, h);
+    struct Mode {
+        const char* name;
+        int details, sort, cull, gradient, lines;
+    } modes[] = {
+        {"lines sorted", 2, 1, 0, 1, 0},        {"lines in order", 2, 0, 0, 0, 0},
+        {"surfaces culled", 3, 1, 1, 1, 1},     {"surfaces uncull", 3, 1, 0, 1, 0},
+        {"surfaces in order", 3, 0, 1, 0, 0},   {"surfaces uniform", 3, 1, 1, 0, 0},
+    };
+    const Lit lit;
+    float turn = 0.3f;
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        stl_RotateAboutYAxis(&turn);
+        c.s.Details = m.details;
+        c.s.DepthSort = m.sort;
+        c.s.BackFaceCull = m.cull;
+        c.s.Gradient = m.gradient;
+        c.s.SurfaceLines = m.lines;
+        c.s.LineColor = 0x00AA00;
+        c.s.TriangleColor = 0x3080C0;
+        c.render();
+        EXPECT_EQ(differing(c, serial_frame(c.s, w, h, true)), 0u);
+        EXPECT_GT(differing(c, serial_frame(c.s, w, h, false)), 0u) << "the shading shows";
+    }
 }
 
 } // namespace

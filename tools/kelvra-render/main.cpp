@@ -5,11 +5,15 @@
 
 #include <cstdio>
 #include <kelvra/kelvra.h>
+#include <optional>
+#include <platform/files.h>
 #include <platform/profile.h>
+#include <platform/text_field.h>
 #include <settings/settings.h>
 #include <string>
 #include <vector>
 #include <view/new_model.h>
+#include <view/standard_views.h>
 
 namespace {
 
@@ -23,11 +27,26 @@ int32_t report(const char* text, const char*, uint32_t, void* user) {
     return 1;
 }
 
+// A relative picture named by a settings file, found as the viewer finds it:
+// beside the settings file when it is there, else below the data folder.
+std::string picture_of_settings_file(const std::string& picture, const std::string& settings) {
+    if (picture.empty() || picture.front() == '/') return picture;
+    const auto slash = settings.rfind('/');
+    const std::string beside =
+        (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + picture;
+    if (platform::file_exists(beside)) return beside;
+    return platform::data_folder() + picture;
+}
+
 // The settings the render starts from: the settings file's defaults (or the
-// file given), then the --set values. No picture unless one is named.
+// file given), then the --set values. No picture unless one is named; a
+// picture named by --set is taken from the current folder, as any file on
+// the command line.
 bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     s = viewer::default_settings();
     s.BGImage[0] = '\0';
+    // A thumbnail exists to show the shape: lit, unless the settings say.
+    if (o.thumbnail) s.Shading = 1;
     if (!o.settings_file.empty()) {
         const platform::ProfileSection file =
             platform::profile_read_section(o.settings_file, viewer::kSettingsSection);
@@ -37,19 +56,36 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
         }
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const bool picture = key.name == "BGImage";
-            const std::string text =
-                platform::profile_get(file, key.name, picture ? "" : key.fallback);
+            const bool shading = o.thumbnail && key.name == "Shading";
+            const std::string text = platform::profile_get(
+                file, key.name, picture ? "" : shading ? "1" : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
+    }
+    if (!o.settings_file.empty()) {
+        const std::string picture =
+            picture_of_settings_file(std::string(platform::field_text(s.BGImage)), o.settings_file);
+        if (platform::utf8_prefix_length(picture, platform::kTextFieldSize - 1) == picture.size())
+            platform::copy_to_field(s.BGImage, picture);
     }
     for (const auto& [key, value] : o.sets) viewer::set_setting(s, key, value);
     return true;
 }
 
-// The model in view as the viewer shows a new one, then the asked turns.
+// The model in view as the viewer shows a new one, or, for a standard view,
+// as the view command shows it; then the asked turns.
 void build_and_fit(const Options& o, const viewer::Settings& s) {
     viewer::build_model(o.source, o.model, s.rs.GradientDir);
-    viewer::fit_new_model(viewer::FrameSize{o.width, o.height});
+    const std::optional<viewer::View> view =
+        o.view ? o.view : o.thumbnail ? std::optional(viewer::View::Iso) : std::nullopt;
+    const viewer::FrameSize frame{o.width, o.height};
+    if (view) {
+        stl_Reset();
+        viewer::fit_model(frame);
+        viewer::turn_to_view(*view);
+    } else {
+        viewer::fit_new_model(frame);
+    }
     if (o.rotate_x) {
         float a = *o.rotate_x;
         stl_RotateAboutXAxis(&a);
@@ -97,13 +133,26 @@ int main(int argc, char** argv) {
     }
     s.rs.TargetWindow = 0;
     s.rs.TargetDC = dc;
-    if (s.BGImage[0] != '\0') stl_LoadBGImage(s.BGImage);
+    if (s.BGImage[0] != '\0') {
+        stl_LoadBGImage(s.BGImage);
+        if (!kelvra_background_size(nullptr, nullptr))
+            std::fprintf(stderr,
+                         "kelvra-render: warning: cannot read the picture %s; the background is "
+                         "BGColor\n",
+                         s.BGImage);
+    }
 
     build_and_fit(o, s);
     int status = 0;
     if (failed || stl_GetPointCount() < 0) {
         status = 1;
+    } else if (stl_GetTriangleCount() == 0) {
+        // An empty thumbnail would hide that there is nothing to show: a file
+        // manager shows its own icon for a failure.
+        std::fprintf(stderr, "kelvra-render: %s holds no facets\n", o.model.c_str());
+        status = 1;
     } else {
+        kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
         stl_Render(&s.rs);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

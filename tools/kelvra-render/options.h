@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <view/standard_views.h>
 
 namespace kelvra_render {
 
@@ -17,6 +18,10 @@ struct Options {
     std::string settings_file;                             // empty: the defaults
     std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order
     std::optional<float> rotate_x, rotate_y, rotate_z;
+    // A standard view in place of the fresh load's half turn.
+    std::optional<viewer::View> view;
+    // --thumbnail: shaded and in the isometric view unless told otherwise.
+    bool thumbnail = false;
     bool help = false;
 };
 

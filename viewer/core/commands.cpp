@@ -8,20 +8,14 @@
 #include "core/model_sources.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
-#include "core/views.h"
-
-#include <numbers>
+#include "view/new_model.h"
+#include "view/standard_views.h"
 
 namespace viewer {
 namespace {
 
 void toggle(int32_t& flag) {
     flag ^= 1;
-}
-
-void half_turn() {
-    float angle = std::numbers::pi_v<float>;
-    stl_RotateAboutXAxis(&angle);
 }
 
 void restart_spin_timer(Viewer& v) {
@@ -32,6 +26,16 @@ void restart_spin_timer(Viewer& v) {
 void pick(Viewer& v, int32_t& colour) {
     colour = pick_color(v, colour);
     render_now(v);
+}
+
+// A standard view starts, as a fresh load does, from the positions as built,
+// refitted.
+void show_view(Viewer& v, View view) {
+    stl_Reset();
+    refit_model(v);
+    turn_to_view(view);
+    render_now(v);
+    refresh_list(v);
 }
 
 } // namespace

@@ -94,7 +94,8 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[33], "Angle=-.05");
     EXPECT_EQ(file[53], "CustomColorC15= 1052");
     EXPECT_EQ(file[54], "Shading= 1053");
-    EXPECT_EQ(file.back(), "PictureFolder=path/54");
+    EXPECT_EQ(file[55], "PictureFolder=path/54");
+    EXPECT_EQ(file.back(), "FollowFile= 1055");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)

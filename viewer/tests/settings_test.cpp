@@ -7,7 +7,7 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u + 2u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 3u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
@@ -18,6 +18,8 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     EXPECT_EQ(keys[53].fallback, "0");
     EXPECT_EQ(keys[54].name, "PictureFolder");
     EXPECT_EQ(keys[54].fallback, "");
+    EXPECT_EQ(keys[55].name, "FollowFile");
+    EXPECT_EQ(keys[55].fallback, "1");
     // Every key can be stored and read back under its own name.
     viewer::Settings s = viewer::default_settings();
     for (const auto& k : keys) {
@@ -59,6 +61,7 @@ TEST(Settings, DefaultsOfAFirstStart) {
     EXPECT_EQ(s.AsIsData, 1);
     EXPECT_EQ(r.Orthographic, 1);
     EXPECT_EQ(s.CustomColors[15], 0);
+    EXPECT_EQ(s.FollowFile, 1);
 }
 
 TEST(Settings, HandEditedValuesFollowTheReadingRule) {

@@ -2,7 +2,7 @@
 // pan, shading and Save Picture, driven through the core against the engine.
 #include "core/controls.h"
 #include "core/save_picture.h"
-#include "core/views.h"
+#include "view/standard_views.h"
 #include "viewer_fixture.h"
 
 #include <array>
@@ -84,11 +84,14 @@ TEST_F(Views, EachViewShowsItsSideOfTheCubeUprightAndFitted) {
         if (c.z_up) {
             // A top corner lies higher in the picture (smaller y) than the
             // bottom corner below it.
-            for (const PointRecord& q : p)
-                if (q.Z0 > 0)
-                    for (const PointRecord& r : p)
-                        if (r.X0 == q.X0 && r.Y0 == q.Y0 && r.Z0 < 0)
-                            EXPECT_LT(q.Y, r.Y - 100) << c.command;
+            for (const PointRecord& q : p) {
+                if (q.Z0 < 0) continue;
+                for (const PointRecord& r : p) {
+                    if (r.X0 == q.X0 && r.Y0 == q.Y0 && r.Z0 < 0) {
+                        EXPECT_LT(q.Y, r.Y - 100) << c.command;
+                    }
+                }
+            }
         }
     }
 }

@@ -1,9 +1,11 @@
 #include "points.h"
 
 #include "parallel.h"
+#include "shading.h"
 #include "triangles.h"
 
 #include <algorithm>
+#include <new>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -38,6 +40,9 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
     const PointRecord &a = points[first], &b = points[first + 1], &c = points[first + 2];
     if (out.depth) out.depth[k] = depth_of(a.Z, b.Z, c.Z);
     if (out.facing) out.facing[k] = facing_of({a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y});
+    if (out.shade)
+        out.shade[k] = static_cast<uint16_t>(
+            shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z));
 }
 
 // The order DrawPoints takes: the sorted pairs, or nullptr for the model's.
@@ -117,7 +122,8 @@ void project_points(PointRecord* points, int32_t n, const Projection& out) {
 Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     const int32_t n = st.point_count;
     const std::size_t count = static_cast<std::size_t>(n);
-    if (st.draw_points.size() != count + 1 && !st.draw_points.allocate(count + 1)) return {};
+    if (st.draw_points.size() != count + 1 && !st.draw_points.allocate(count + 1))
+        throw std::bad_alloc();
     const PointRecord* points = st.points.data();
     PointRecord* draw_points = st.draw_points.data();
     RenderScratch& sc = scratch();

@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 #include "points.h"
+#include "shading.h"
 #include "stream_copy.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ struct TrianglePass {
     TriangleRecord* tris;
     int32_t n;
     std::size_t count, file_triangles;
-    bool sort, cull, gradient;
+    bool sort, cull, gradient, lit;
     uint32_t uniform; // the pixel of every triangle when there is no gradient
     float cx, cy;
     const float* z; // Z of the points, or null to read it from the records
@@ -40,9 +41,10 @@ struct TrianglePass {
     std::size_t corner_stride;
     const float* depth_of_file;
     const float* facing_of_file;
+    const uint16_t* shade_of_file; // with lit shading
     KeyIndex* keys;
     TriangleRecord* sorted;
-    const KeyIndex* order; // the drawing order, or null for the array's
+    KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
 };
 
@@ -53,6 +55,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     const bool sort = s.DepthSort != 0;
     const bool surfaces = s.Details == KELVRA_DETAILS_SURFACES;
     const bool cull = surfaces && s.BackFaceCull != 0;
+    const bool lit = st.shading == KELVRA_SHADING_LIT;
     const std::size_t count = static_cast<std::size_t>(st.triangle_count);
     const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
     // Packed corners cost every point a write; a culled frame that draws few
@@ -64,6 +67,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
     if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
+    if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
     static_assert(offsetof(PointRecord, X) == offsetof(Corner, x) &&
                   offsetof(PointRecord, Y) == offsetof(Corner, y));
     PointRecord* points = st.points.data();
@@ -76,6 +80,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         sort,
         cull,
         s.Gradient != 0,
+        lit,
         canvas::pixel_of(static_cast<canvas::Colorref>(surfaces ? s.TriangleColor : s.LineColor)),
         st.center_x,
         st.center_y,
@@ -85,8 +90,10 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.corners ? sizeof(Corner) : sizeof(PointRecord),
         projection.depth,
         projection.facing,
+        projection.shade,
         sort ? sc.keys.get(count) : nullptr,
-        sort ? sc.sorted.get(count) : nullptr,
+        // Without room for a second copy the records are reordered in place.
+        sort ? sc.sorted.try_get(count) : nullptr,
         nullptr,
         &bands,
     };
@@ -125,6 +132,17 @@ inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
             __builtin_prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
         }
     }
+}
+
+// The shade_weight of a triangle: worked out by the projection for those of
+// a file, from the corners' records for the others.
+inline uint32_t weight_of(const TrianglePass& f, const TriangleRecord& t) {
+    uint32_t k;
+    if (file_triangle(t, f.file_triangles, k)) return f.shade_of_file[k];
+    const PointRecord& a = f.points[corner_index(t.P1, f.n)];
+    const PointRecord& b = f.points[corner_index(t.P2, f.n)];
+    const PointRecord& c = f.points[corner_index(t.P3, f.n)];
+    return shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z);
 }
 
 // A triangle's band entry from its corners; false when it draws nothing: a
@@ -182,8 +200,9 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
     }
     if (!visible) return false;
     if (!have_corners) read_corners();
-    const uint32_t pixel =
+    uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
+    if (f.lit) pixel = shaded(pixel, weight_of(f, t));
     return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, *f.bands, staged);
 }
 
@@ -229,6 +248,27 @@ void make_depth_keys(const TrianglePass& f, std::vector<KeySummary>& summaries) 
     });
 }
 
+// Puts record order[i].index at i + 1 for every i, moving each record once
+// along the cycles of the order, with no memory beyond one record: the way
+// when a second copy of the records does not fit. The indices are used up.
+void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) {
+    for (std::size_t first = 0; first < count; ++first) {
+        if (order[first].index == 0) continue; // moved along an earlier cycle
+        const TriangleRecord held = tris[first + 1];
+        std::size_t at = first;
+        for (;;) {
+            const uint32_t from = order[at].index;
+            order[at].index = 0;
+            if (from == first + 1) {
+                tris[at + 1] = held;
+                break;
+            }
+            tris[at + 1] = tris[from];
+            at = from - 1;
+        }
+    }
+}
+
 // Each piece of the final order gathers its records and bins what they
 // draw; then the records move back in place. The array holds the last
 // frame's order, so most records are met near where they lie. Records small
@@ -239,9 +279,19 @@ void gather_sorted(TrianglePass& f, RenderScratch& sc) {
     f.order = sort_keys(sc, f.keys, f.count);
     const std::size_t count = f.count;
     const bool streaming = count * sizeof(TriangleRecord) > kStreamFrom;
+    BandBins<TriangleEntry>& bins = sc.triangle_bins;
+    if (f.order && !f.sorted) {
+        // The new Depth and Facing are written into the records where they
+        // lie; then the records take the new order.
+        in_parallel(count, kParallelFrom, [&] { bin_all(f, bins, nullptr); });
+        if (!bins.failed()) reorder_in_place(f.tris, f.order, count);
+        return;
+    }
     in_parallel(count, kParallelFrom, [&] {
-        bin_all(f, sc.triangle_bins, f.order ? f.sorted : nullptr);
-        if (!f.order) return;
+        bin_all(f, bins, f.order ? f.sorted : nullptr);
+        // Records a piece short of memory did not gather: the array keeps
+        // the order it had.
+        if (!f.order || bins.failed()) return;
         each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t) {
             const std::size_t bytes = (end - begin) * sizeof(TriangleRecord);
             if (streaming)

@@ -3,10 +3,8 @@
 //
 // The frame's axes (x right, y down, z toward the viewer) are turned from the
 // model's by rotations only, so the side that faces the viewer, and the way
-// up, are exact; left and right follow from them.
+// up, are exact; left and right follow from them. kelvra-render shares them.
 #pragma once
-
-#include "core/viewer.h"
 
 #include <optional>
 #include <string_view>
@@ -24,8 +22,5 @@ std::optional<View> view_named(std::string_view name);
 // Right of largest X, Top of largest Z, Bottom of smallest Z, and Iso the
 // front, right and top sides at once.
 void turn_to_view(View view);
-
-// The whole command: positions as built, refit, turn, render.
-void show_view(Viewer& v, View view);
 
 } // namespace viewer

@@ -1,9 +1,9 @@
-#include "core/views.h"
-
-#include "core/events.h"
+#include "view/standard_views.h"
 
 #include <cmath>
+#include <kelvra/kelvra.h>
 #include <numbers>
+#include <utility>
 
 namespace viewer {
 namespace {
@@ -79,14 +79,6 @@ void turn_to_view(View view) {
         break;
     }
     }
-}
-
-void show_view(Viewer& v, View view) {
-    stl_Reset();
-    refit_model(v);
-    turn_to_view(view);
-    render_now(v);
-    if (v.settings.ShowData) call(v.ui.refresh_list);
 }
 
 } // namespace viewer

@@ -1,0 +1,14 @@
+// The ASCII form: "solid", then seven lines a facet ("facet", "outer loop",
+// three "vertex" lines, "endloop", "endfacet").
+#pragma once
+
+#include <string_view>
+
+namespace engine::stl {
+
+// Replaces the model with the facets of the ASCII file at `path`; failures
+// are reported with kAsciiPrefix. A file that turns out to be binary after
+// all goes to the binary reader.
+void read_ascii(std::string_view path);
+
+} // namespace engine::stl

@@ -1,0 +1,224 @@
+// One sweep over the piece's bytes finds its line starts, its "endfacet"
+// words and its "endsolid" lines together: the first two by counting, the
+// last, which are rare, by looking back from each "endsolid" word to the start
+// of its line. The sweep takes 16 bytes at a time, or 32 where the processor
+// has AVX2; one loop, written over the width, serves both.
+#include "ascii_sweep.h"
+
+#include "stl_reader.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Processors with AVX2 sweep 32 bytes at a time; the library itself stays
+// built for the baseline instruction set.
+#define KELVRA_SWEEP_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace engine {
+
+namespace stl {
+
+namespace {
+
+bool wide_sweep_allowed = true;
+
+bool wide_sweep() {
+#if defined(KELVRA_SWEEP_AVX2)
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return supported && wide_sweep_allowed;
+#else
+    return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// The vector operations of the sweep, 16 bytes wide.
+struct Bytes16 {
+    static constexpr std::size_t kWidth = 16;
+    using Vector = __m128i;
+    static Vector load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Vector splat(char c) { return _mm_set1_epi8(c); }
+    static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    // The bits of `keep` that `drop` does not have.
+    static Vector and_not(Vector keep, Vector drop) { return _mm_andnot_si128(drop, keep); }
+    static uint32_t mask(Vector v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+    // The set bits of a 16-bit mask, without the library call that the
+    // baseline instruction set makes of __builtin_popcount.
+    static int bits_set(uint32_t m) {
+        m -= (m >> 1) & 0x5555;
+        m = (m & 0x3333) + ((m >> 2) & 0x3333);
+        m = (m + (m >> 4)) & 0x0F0F;
+        return static_cast<int>((m + (m >> 8)) & 0x1F);
+    }
+};
+#endif
+
+#if defined(KELVRA_SWEEP_AVX2)
+#define KELVRA_AVX2 __attribute__((target("avx2,popcnt")))
+// The 32-byte vectors never cross a call: everything that handles them is
+// folded into wide_blocks, which is compiled for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// The same, 32 bytes wide; only code compiled for AVX2 calls these.
+struct Bytes32 {
+    static constexpr std::size_t kWidth = 32;
+    using Vector = __m256i;
+    KELVRA_AVX2 static Vector load(const char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    KELVRA_AVX2 static Vector splat(char c) { return _mm256_set1_epi8(c); }
+    KELVRA_AVX2 static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+    KELVRA_AVX2 static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    KELVRA_AVX2 static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    KELVRA_AVX2 static Vector and_not(Vector keep, Vector drop) {
+        return _mm256_andnot_si256(drop, keep);
+    }
+    KELVRA_AVX2 static uint32_t mask(Vector v) {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    }
+    KELVRA_AVX2 static int bits_set(uint32_t m) { return __builtin_popcount(m); }
+};
+#endif
+
+// A run of the pattern from a known state: `state` holds at line `line`
+// (counted within a piece), `facets` were completed before it, and no
+// "endsolid" line intervenes.
+struct Track {
+    int64_t line;
+    int state;
+    int64_t facets;
+
+    int state_at(int64_t i) const {
+        if (state == kSkip) return i == line ? kSkip : static_cast<int>((i - line - 1) % 7);
+        return static_cast<int>((state + (i - line)) % 7);
+    }
+    int64_t facets_before(int64_t i) const {
+        if (state == kSkip) return i == line ? facets : facets + (i - line - 1) / 7;
+        return facets + (state + (i - line)) / 7;
+    }
+};
+
+class PieceSweep {
+  public:
+    PieceSweep(const Text& text, std::size_t begin, std::size_t stop)
+        : text_(text), begin_(begin), stop_(stop) {
+        for (int s = 0; s < kStates; ++s) tracks_[s] = {0, s, 0};
+    }
+
+    PieceSummary run() {
+        std::size_t x = begin_;
+        for (; x < stop_ && x < 1; ++x) at(x);
+#if defined(KELVRA_SWEEP_AVX2)
+        if (wide_sweep()) wide_blocks(x);
+#endif
+#if defined(__SSE2__)
+        blocks<Bytes16>(x);
+#endif
+        for (; x < stop_; ++x) at(x);
+        // The piece's last line may hold its "endsolid" word beyond the piece.
+        if (last_start_ != kNone) {
+            const std::size_t word = after_blanks(last_start_);
+            if (word >= stop_ && word + 8 <= text_.size && word_at(text_.data + word, "endsolid"))
+                endsolid_line(lines_ - 1);
+        }
+        PieceSummary out;
+        out.endfacets = endfacets_;
+        out.lines = lines_;
+        for (int s = 0; s < kStates; ++s) {
+            out.end_state[s] = tracks_[s].state_at(lines_);
+            out.facets[s] = tracks_[s].facets_before(lines_);
+        }
+        return out;
+    }
+
+  private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    bool starts_line(std::size_t q) const {
+        if (q == 0) return text_.size > 0;
+        const char before = text_.data[q - 1];
+        return q < text_.size &&
+               (before == kLF || before == kSUB || (before == kCR && text_.data[q] != kLF));
+    }
+    std::size_t after_blanks(std::size_t q) const {
+        while (q < text_.size && (text_.data[q] == ' ' || text_.data[q] == '\t')) ++q;
+        return q;
+    }
+    // An "endsolid" word at x, with `starts` line starts in [begin, x].
+    void endsolid_word(std::size_t x, int64_t starts) {
+        std::size_t s = x;
+        while (s > 0 && (text_.data[s - 1] == ' ' || text_.data[s - 1] == '\t')) --s;
+        // Blanks only between the start of the piece's line starts[-1] and x.
+        if (starts >= 1 && starts_line(s) && s >= begin_) endsolid_line(starts - 1);
+    }
+    void endsolid_line(int64_t i) {
+        for (Track& track : tracks_)
+            if (track.state_at(i) == 0) track = {i + 1, kSkip, track.facets_before(i)};
+    }
+    void at(std::size_t x) {
+        if (starts_line(x)) ++lines_, last_start_ = x;
+        if (x + 8 <= text_.size) {
+            endfacets_ += word_at(text_.data + x, "endfacet");
+            if (word_at(text_.data + x, "endsolid")) endsolid_word(x, lines_);
+        }
+    }
+
+    // What at() does, for a vector's width of bytes at a time from x on,
+    // while they and the 8 bytes after them lie inside the piece and the
+    // file. A block reads the width at x - 1, x and x + 7.
+    template <class B> void blocks(std::size_t& x) {
+        using V = typename B::Vector;
+        const V lf = B::splat(kLF), cr = B::splat(kCR), sub = B::splat(kSUB);
+        const V case_bit = B::splat(0x20), e_letter = B::splat('e');
+        const V t_letter = B::splat('t'), d_letter = B::splat('d');
+        for (; x + B::kWidth <= stop_ && x + B::kWidth + 7 <= text_.size; x += B::kWidth) {
+            const char* p = text_.data + x;
+            const V before = B::load(p - 1), here = B::load(p), seventh = B::load(p + 7);
+            const V ends = B::either(B::either(B::equal(before, lf), B::equal(before, sub)),
+                                     B::and_not(B::equal(before, cr), B::equal(here, lf)));
+            const uint32_t starts = B::mask(ends);
+            const V e = B::equal(B::either(here, case_bit), e_letter);
+            const V last = B::either(seventh, case_bit);
+            for (uint32_t m = B::mask(B::both(e, B::equal(last, t_letter))); m != 0; m &= m - 1)
+                endfacets_ += word_at(p + __builtin_ctz(m), "endfacet");
+            for (uint32_t m = B::mask(B::both(e, B::equal(last, d_letter))); m != 0; m &= m - 1) {
+                const int j = __builtin_ctz(m);
+                if (word_at(p + j, "endsolid"))
+                    endsolid_word(x + j, lines_ + B::bits_set(starts & ((2u << j) - 1)));
+            }
+            if (starts != 0) {
+                lines_ += B::bits_set(starts);
+                last_start_ = x + 31 - __builtin_clz(starts);
+            }
+        }
+    }
+
+#if defined(KELVRA_SWEEP_AVX2)
+    // The 32-byte instance, compiled for AVX2 with all it calls folded in;
+    // run() calls it only where the processor has AVX2.
+    KELVRA_AVX2 __attribute__((flatten)) void wide_blocks(std::size_t& x) { blocks<Bytes32>(x); }
+#endif
+
+    const Text& text_;
+    std::size_t begin_, stop_;
+    int64_t endfacets_ = 0, lines_ = 0;
+    std::size_t last_start_ = kNone;
+    Track tracks_[kStates];
+};
+
+} // namespace
+
+PieceSummary summarise_piece(const Text& text, std::size_t begin, std::size_t stop) {
+    return PieceSweep(text, begin, stop).run();
+}
+
+} // namespace stl
+
+void set_reader_wide_sweep(bool allowed) {
+    stl::wide_sweep_allowed = allowed;
+}
+
+} // namespace engine

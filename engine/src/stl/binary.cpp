@@ -1,0 +1,158 @@
+// The facet records are read in parallel pieces, each into its thread's
+// buffer, and twice: the first time to fold the far point and the limits, the
+// second to write every field of every record, colours included, in one pass
+// over the store. The model is finished on the way rather than in passes of
+// its own.
+#include "binary.h"
+
+#include "store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <omp.h>
+#include <vector>
+
+namespace engine::stl {
+
+namespace {
+
+constexpr int64_t kPieceFacets = 8192;
+
+// The three vertices of a facet record: nine floats at byte 12.
+struct Corners {
+    float v[9];
+};
+
+inline Corners corners_of(const unsigned char* record) {
+    Corners c;
+    std::memcpy(c.v, record + 12, sizeof c.v);
+    return c;
+}
+
+// Runs body(first, last, records) on pieces of the n facet records, in
+// parallel, each piece read into the thread's own buffer (bytes beyond the end
+// of the file zero). False on a read error.
+template <class Body> bool for_each_piece(const File& file, int64_t n, Body body) {
+    const int64_t pieces = (n + kPieceFacets - 1) / kPieceFacets;
+    std::atomic<bool> failed{false};
+#pragma omp parallel if (pieces > 1)
+    {
+        std::vector<unsigned char> records(kRecordBytes * kPieceFacets);
+#pragma omp for schedule(dynamic, 2)
+        for (int64_t k = 0; k < pieces; ++k) {
+            const int64_t first = k * kPieceFacets, last = std::min(n, first + kPieceFacets);
+            const uint64_t begin = kHeaderBytes + kRecordBytes * static_cast<uint64_t>(first);
+            const auto length = static_cast<std::size_t>(kRecordBytes * (last - first));
+            if (begin >= file.size)
+                std::memset(records.data(), 0, length);
+            else if (!read_at(file.fd, records.data(), length, begin))
+                failed.store(true, std::memory_order_relaxed);
+            body(k, first, last, records.data());
+        }
+    }
+    return !failed.load();
+}
+
+// The first read: each piece's points and triangle centres folded. False on
+// a read error.
+bool fold_records(const File& file, int64_t n, std::vector<FinishPiece>& folded) {
+    folded.assign((n + kPieceFacets - 1) / kPieceFacets, FinishPiece{});
+    return for_each_piece(
+        file, n, [&](int64_t k, int64_t first, int64_t last, const unsigned char* records) {
+            FinishPiece piece;
+            for (int64_t f = first; f < last; ++f) {
+                const Corners c = corners_of(records + kRecordBytes * (f - first));
+                for (int v = 0; v < 3; ++v)
+                    piece.add_point(c.v[3 * v], c.v[3 * v + 1], c.v[3 * v + 2],
+                                    static_cast<int32_t>(3 * f + 1 + v));
+                piece.add_triangle(mid_of(c.v[0], c.v[3], c.v[6]), mid_of(c.v[1], c.v[4], c.v[7]),
+                                   mid_of(c.v[2], c.v[5], c.v[8]));
+            }
+            folded[k] = piece;
+        });
+}
+
+// The second read: every field of every record into the store, sized
+// already. False on a read error.
+bool write_records(const File& file, int64_t n) {
+    Store& s = store();
+    PointRecord* points = s.points.data();
+    TriangleRecord* triangles = s.triangles.data();
+    // A window procedure may have rendered points inside UM_MODEL_CHANGED.
+    PointRecord* draw = s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr;
+    // One set of colours a thread, so that what it remembers carries over
+    // from piece to piece.
+    std::vector<std::unique_ptr<ModelColors>> thread_colors(omp_get_max_threads());
+    return for_each_piece(
+        file, n, [&](int64_t, int64_t first, int64_t last, const unsigned char* records) {
+            std::unique_ptr<ModelColors>& mine = thread_colors[omp_get_thread_num()];
+            if (!mine) mine = std::make_unique<ModelColors>();
+            ModelColors& colors = *mine;
+            for (int64_t f = first; f < last; ++f) {
+                const Corners c = corners_of(records + kRecordBytes * (f - first));
+                const auto index = static_cast<int32_t>(3 * f + 1);
+                for (int v = 0; v < 3; ++v) {
+                    PointRecord& p = points[index + v];
+                    p.X = p.X0 = c.v[3 * v], p.Y = p.Y0 = c.v[3 * v + 1],
+                    p.Z = p.Z0 = c.v[3 * v + 2];
+                    if (colors.active()) p.Color = colors.of_point(p.X0, p.Y0, p.Z0);
+                    if (draw)
+                        draw[index + v].X = p.X, draw[index + v].Y = p.Y, draw[index + v].Z = p.Z,
+                                     draw[index + v].Color = p.Color;
+                }
+                TriangleRecord& t = triangles[f + 1];
+                t.P1 = index, t.P2 = index + 1, t.P3 = index + 2;
+                set_mid(t, points[index], points[index + 1], points[index + 2]);
+                if (colors.active()) t.Color = colors.of_triangle(t.MidX, t.MidY, t.MidZ);
+            }
+        });
+}
+
+// Fills the store, sized already, from the n facet records, and finishes the
+// model. False on a read error.
+bool decode_binary(const File& file, int64_t n) {
+    std::vector<FinishPiece> folded;
+    if (!fold_records(file, n, folded)) return false;
+
+    unsigned char head[kRecordBytes];
+    if (!read_at(file.fd, head, sizeof head, kHeaderBytes)) return false;
+    const Corners c = corners_of(head);
+    const float first_mid[3] = {mid_of(c.v[0], c.v[3], c.v[6]), mid_of(c.v[1], c.v[4], c.v[7]),
+                                mid_of(c.v[2], c.v[5], c.v[8])};
+    Store& s = store();
+    // Until the model is finished its far point and limits are the old ones.
+    const Limits point_limits = s.point_limits, triangle_limits = s.triangle_limits;
+    const int32_t far_point = s.far_point;
+    settle_extremes(folded.data(), folded.size(), c.v, first_mid);
+
+    if (!write_records(file, n)) {
+        s.point_limits = point_limits, s.triangle_limits = triangle_limits, s.far_point = far_point;
+        return false;
+    }
+    set_markers();
+    return true;
+}
+
+} // namespace
+
+void read_binary(std::string_view path, File& file) {
+    unsigned char head[kHeaderBytes];
+    if (!read_at(file.fd, head, sizeof head, 0))
+        return fail(file, kBinaryPrefix, kDeviceError, path);
+    const int64_t n = little_endian_u32(head + 80);
+    if (!resize_store(3 * n, n)) return fail(file, kBinaryPrefix, kOutOfMemory, path);
+    if (!store_still_holds(n)) return file.close();
+    const bool read = decode_binary(file, n);
+    file.close();
+    if (!read) return report(kBinaryPrefix, kDeviceError, path);
+}
+
+void read_binary(std::string_view path) {
+    File file;
+    if (const char* error = open_model(path, file)) return fail(file, kBinaryPrefix, error, path);
+    read_binary(path, file);
+}
+
+} // namespace engine::stl

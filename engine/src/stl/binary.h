@@ -1,0 +1,20 @@
+// The binary form: an 80-byte header, a little-endian facet count, then one
+// 50-byte record a facet.
+#pragma once
+
+#include "file.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace engine::stl {
+
+inline constexpr uint64_t kHeaderBytes = 84;
+inline constexpr uint64_t kRecordBytes = 50;
+
+// Replaces the model with the facets of the binary file at `path`, or of
+// `file`, open already; failures are reported with kBinaryPrefix.
+void read_binary(std::string_view path);
+void read_binary(std::string_view path, File& file);
+
+} // namespace engine::stl
