@@ -11,9 +11,10 @@
 
 namespace engine {
 
-// Replaces the picture by the one in the file at `path`. A file that is
-// missing or does not decode leaves no picture.
-void load_background(const char* path);
+// Replaces the picture by the one in the file at `path`, its transparent
+// parts composed over `color` (a COLORREF). A file that is missing or does not
+// decode leaves no picture.
+void load_background(const char* path, int32_t color);
 
 // What step 8 of a render paints, worked out once a frame and then painted
 // band by band, from any thread.

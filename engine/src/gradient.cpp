@@ -95,9 +95,8 @@ void set_point_high_low() {
     });
 }
 
-void set_point_gradient_colors() {
+void set_point_gradient_colors(int32_t direction) {
     Store& s = store();
-    const int32_t direction = s.settings.GradientDir;
     const int64_t n = s.point_count;
     if (!colours_with(direction) || n < 1) return;
     // Against the limits of the built coordinates, not the stored limits of
@@ -124,9 +123,8 @@ void set_point_gradient_colors() {
     }
 }
 
-void set_triangle_gradient_colors() {
+void set_triangle_gradient_colors(int32_t direction) {
     Store& s = store();
-    const int32_t direction = s.settings.GradientDir;
     const int64_t m = s.triangle_count;
     if (!colours_with(direction) || m < 1) return;
     TriangleRecord* t = s.triangles.data();

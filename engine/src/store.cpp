@@ -145,7 +145,7 @@ void set_store_memory_cap(uint64_t bytes) {
     memory_cap = bytes;
 }
 
-bool resize_store(int64_t point_count, int64_t triangle_count) {
+bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
     Store& s = store();
     s.points.reset();
     s.draw_points.reset();
@@ -170,7 +170,7 @@ bool resize_store(int64_t point_count, int64_t triangle_count) {
     s.point_count = static_cast<int32_t>(point_count);
     s.triangle_count = static_cast<int32_t>(triangle_count);
     s.far_point = point_count >= 1 ? 1 : 0;
-    kelvra_send_message(s.settings.TargetWindow, UM_MODEL_CHANGED, 0, 0);
+    kelvra_send_message(notify_window, UM_MODEL_CHANGED, 0, 0);
     return true;
 }
 
@@ -206,12 +206,12 @@ void set_triangle_high_low() {
         fold_limits(first.MidX, first.MidY, first.MidZ, pieces.data(), pieces.size(), mids_of);
 }
 
-void finish_model() {
+void finish_model(int32_t gradient_dir) {
     Store& s = store();
     if (s.point_count < 0) return;
     const std::vector<FinishPiece> pieces =
         fold_pieces<true, true>(s, matching_draw_points(s), true);
-    finish_filled_model(pieces.data(), pieces.size());
+    finish_filled_model(pieces.data(), pieces.size(), gradient_dir);
 }
 
 void settle_extremes(const FinishPiece* pieces, std::size_t count, const float first_point[3],
@@ -233,9 +233,8 @@ void set_markers() {
     if (s.point_count >= 1) s.points[1].Marker = -1, s.points[s.point_count].Marker = 1;
 }
 
-ModelColors::ModelColors() {
-    const Store& s = store();
-    const int32_t direction = s.settings.GradientDir;
+ModelColors::ModelColors(int32_t direction, const Limits& point_limits,
+                         const Limits& triangle_limits) {
     if (!active_for(direction)) return;
     axis_ = (direction - 1) % 3;
     const bool reversed = direction > 3; // blue at the high end
@@ -244,11 +243,11 @@ ModelColors::ModelColors() {
         const float low = axis_ == 0 ? l.low_x : axis_ == 1 ? l.low_y : l.low_z;
         reversed ? memo.start(low, high) : memo.start(high, low);
     };
-    start(points_, s.point_limits);
-    start(triangles_, s.triangle_limits);
+    start(points_, point_limits);
+    start(triangles_, triangle_limits);
 }
 
-void finish_filled_model(const FinishPiece* pieces, std::size_t count) {
+void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t gradient_dir) {
     Store& s = store();
     const int64_t n = s.point_count, m = s.triangle_count;
     if (n < 0) return;
@@ -263,12 +262,12 @@ void finish_filled_model(const FinishPiece* pieces, std::size_t count) {
 
     // Colours. Right after a build the built and the current coordinates
     // agree, so the point limits are those of the built ones.
-    if (!ModelColors::active_for(s.settings.GradientDir)) return;
+    if (!ModelColors::active_for(gradient_dir)) return;
     PointRecord* draw = matching_draw_points(s);
     const Pieces cuts = cut(n, m);
 #pragma omp parallel if (cuts.count > 1)
     {
-        ModelColors colors;
+        ModelColors colors(gradient_dir, s.point_limits, s.triangle_limits);
 #pragma omp for schedule(static)
         for (int64_t k = 0; k < cuts.count; ++k) {
             for (int64_t i = cuts.point_begin(k); i < cuts.point_begin(k + 1); ++i) {
