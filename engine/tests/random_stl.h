@@ -13,7 +13,7 @@ namespace stl_testing {
 
 // An ASCII file of `facets` facets with every kind of line end, blank lines
 // that shift the pattern, several solids, and the odd line that does not
-// follow the pattern at all. With `special_numbers` one number in ten is one
+// follow the pattern at all (with an "endfacet" inside it that ends nothing). With `special_numbers` one number in ten is one
 // that overflows, underflows, or is a signed zero.
 inline std::string random_ascii(std::mt19937& random, uint32_t facets,
                                 bool special_numbers = false) {
@@ -35,7 +35,7 @@ inline std::string random_ascii(std::mt19937& random, uint32_t facets,
         else if (roll < 6)
             out += "endsolid part" + std::string(eol()) + "solid next" + eol();
         else if (roll < 7)
-            out += "  garbage line 1 2 3" + std::string(eol());
+            out += "  garbage line, no endfacet 1 2 3" + std::string(eol());
         out += std::string("  facet normal ") + number() + " " + number() + " " + number() + eol();
         out += std::string("    outer loop") + eol();
         for (int v = 0; v < 3; ++v)
