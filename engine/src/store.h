@@ -69,6 +69,15 @@ struct Store {
     bool has_model() const { return point_count >= 0; }
 };
 
+// DrawPoints when it has been made for the current model (a points frame
+// makes it on demand, and may have done so inside UM_MODEL_CHANGED), else
+// null: whatever writes the points writes it too.
+inline PointRecord* matching_draw_points(Store& s) {
+    return s.draw_points.data() != nullptr && s.draw_points.size() == s.points.size()
+               ? s.draw_points.data()
+               : nullptr;
+}
+
 // The process-wide store behind the exports.
 Store& store();
 
@@ -194,6 +203,14 @@ void settle_extremes(const FinishPiece* pieces, std::size_t count, const float f
 
 // Marker -1 on point 1, then +1 on point N.
 void set_markers();
+
+// The limits of a direction's axis (1..6 as GradientDir; (d - 1) % 3 is the
+// axis) in gradient_color's order (h, l): 1..3 put blue at the low end, 4..6
+// at the high end.
+struct GradientEnds {
+    float h, l;
+};
+GradientEnds gradient_ends(const Limits& limits, int32_t direction);
 
 // The colours of a direction against a model's settled limits, as gradient.h
 // colours them. Remembers recent values, so keep one per thread.

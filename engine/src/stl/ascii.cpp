@@ -209,9 +209,7 @@ Places place_pieces(const std::vector<PieceSummary>& summaries) {
 std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces,
                                       const Places& places, int64_t n, bool finish) {
     Store& s = store();
-    const Target to{s.points.data(),
-                    s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr,
-                    s.triangles.data()};
+    const Target to{s.points.data(), matching_draw_points(s), s.triangles.data()};
     std::vector<ParsedPiece> parsed(pieces.count);
 #pragma omp parallel for schedule(dynamic) if (pieces.count > 1)
     for (int64_t k = 0; k < pieces.count; ++k) {
