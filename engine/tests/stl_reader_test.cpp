@@ -303,6 +303,13 @@ std::vector<AsciiCase> ascii_cases() {
                       {-7, -8, -9}},
                      9});
     cases.push_back({"no_facets", "solid empty\r\nendsolid empty\r\n", {}, 0});
+    // Only a line that begins with the word (after blanks) ends a facet: the
+    // word elsewhere, in a name or after a vertex, promises none.
+    cases.push_back({"endfacet_not_first_on_its_line",
+                     "solid endfacet_test\r\n" + facet_text("1 2 3", "4 5 6", "7 8 9") +
+                         "endsolid endfacet_test\r\n" + "x endfacet\tEndFacet\r\n",
+                     {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+                     3});
     cases.push_back(
         {"lines_after_the_last_facet_not_read",
          "solid t\r\n" + facet_text("1 2 3", "4 5 6", "7 8 9") + "endsolid t\r\nvertex 9 9 9\r\n",
@@ -421,11 +428,6 @@ TEST_F(ReaderTest, AsciiOutOfLinesKeepsWhatWasReadUnfinished) {
         std::vector<std::array<float, 3>> read;
     };
     const Case cases[] = {
-        // The word in the solid's name promises a second facet.
-        {"endfacet_in_the_name",
-         "solid endfacet test\r\n" + facet_text("1 2 3", "4 5 6", "7 8 9"),
-         6,
-         {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
         // The third vertex comes from the endfacet line; the end loop is missing.
         {"cut_inside_a_facet",
          "solid x\r\nfacet\r\nouter loop\r\nvertex 1 2 3\r\nvertex 4 5 6\r\nendfacet\r\n",
@@ -536,7 +538,7 @@ std::string random_ascii(std::mt19937& random, int facets) {
         else if (roll < 6)
             out += "endsolid part" + std::string(eol()) + "solid next" + eol();
         else if (roll < 7)
-            out += "  garbage line 1 2 3" + std::string(eol());
+            out += "  garbage line, no endfacet 1 2 3" + std::string(eol());
         out += std::string("  facet normal ") + number() + " " + number() + " " + number() + eol();
         out += std::string("    outer loop") + eol();
         for (int v = 0; v < 3; ++v)
