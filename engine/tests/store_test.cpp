@@ -115,21 +115,23 @@ struct Finished {
     engine::Limits point_limits, triangle_limits;
 };
 
+// Over items whose coordinates are all finite, seeded from the first (0
+// without).
 engine::Limits serial_limits(int64_t count, auto value) {
-    if (count < 1) return {};
-    float x, y, z;
-    value(1, x, y, z);
-    engine::Limits l{x, x, y, y, z, z};
-    for (int64_t i = 2; i <= count; ++i) {
-        value(i, x, y, z);
-        if (x > l.high_x) l.high_x = x;
-        if (x < l.low_x) l.low_x = x;
-        if (y > l.high_y) l.high_y = y;
-        if (y < l.low_y) l.low_y = y;
-        if (z > l.high_z) l.high_z = z;
-        if (z < l.low_z) l.low_z = z;
+    float high[3] = {}, low[3] = {};
+    bool seeded = false;
+    for (int64_t i = 1; i <= count; ++i) {
+        float v[3];
+        value(i, v[0], v[1], v[2]);
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
+        for (int a = 0; a < 3; ++a) {
+            if (!seeded) high[a] = low[a] = v[a];
+            if (v[a] > high[a]) high[a] = v[a];
+            if (v[a] < low[a]) low[a] = v[a];
+        }
+        seeded = true;
     }
-    return l;
+    return {high[0], low[0], high[1], low[1], high[2], low[2]};
 }
 
 int32_t serial_color(int32_t dir, float x, float y, float z, const engine::Limits& l) {
@@ -162,6 +164,7 @@ Finished serial_finish(int32_t dir) {
     f.far_point = n >= 1 ? 1 : 0;
     float best = 0;
     for (int64_t i = 1; i <= n; ++i) {
+        if (!std::isfinite(p[i].X) || !std::isfinite(p[i].Y) || !std::isfinite(p[i].Z)) continue;
         const double x = p[i].X, y = p[i].Y, z = p[i].Z;
         const float d = static_cast<float>(std::sqrt(x * x + y * y + z * z));
         if (d > best) best = d, f.far_point = static_cast<int32_t>(i);
@@ -176,9 +179,12 @@ Finished serial_finish(int32_t dir) {
     auto& t = f.triangles;
     for (int64_t i = 1; i <= m; ++i) {
         const PointRecord &a = p[t[i].P1], &b = p[t[i].P2], &c = p[t[i].P3];
-        t[i].MidX = static_cast<float>((static_cast<double>(b.X) + a.X + c.X) / 3);
-        t[i].MidY = static_cast<float>((static_cast<double>(b.Y) + a.Y + c.Y) / 3);
-        t[i].MidZ = static_cast<float>((static_cast<double>(b.Z) + a.Z + c.Z) / 3);
+        // A centre that is not a number is the one quiet NaN.
+        const auto mid = [](float a, float b, float c) {
+            const auto m = static_cast<float>((static_cast<double>(b) + a + c) / 3);
+            return m == m ? m : std::numeric_limits<float>::quiet_NaN();
+        };
+        t[i].MidX = mid(a.X, b.X, c.X), t[i].MidY = mid(a.Y, b.Y, c.Y), t[i].MidZ = mid(a.Z, b.Z, c.Z);
     }
     f.triangle_limits = serial_limits(m, [&](int64_t i, float& x, float& y, float& z) {
         x = t[i].MidX, y = t[i].MidY, z = t[i].MidZ;
@@ -443,7 +449,8 @@ TEST_F(StoreTest, FarPointAndMarkers) {
         {"first_of_equals", {1, 0, 0, 0, 3, 0, 0, 0, -3, 2, 2, 0}, 2},
         {"all_at_origin", {0, 0, 0, -0.0f, 0, 0}, 1},
         {"nan_never_wins", {NAN, 0, 0, 1, 0, 0}, 2},
-        {"infinity_wins", {1e30f, 0, 0, -INFINITY, 0, 0, INFINITY, 0, 0}, 2},
+        {"infinity_never_wins", {1e30f, 0, 0, -INFINITY, 0, 0, 0, INFINITY, 5, 1, 1, 1}, 1},
+        {"first_not_finite", {INFINITY, 0, 0, 0, 0, 2, NAN, 9, 9}, 2},
         {"single_point", {5, 5, 5}, 1},
     };
     for (const Case& c : cases) {
