@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <kelvra/kelvra.h>
 #include <omp.h>
 #include <string>
@@ -180,6 +181,48 @@ double frame_ms(RenderSettings& s, int frames, bool turning) {
     return t[t.size() / 2];
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t status_bytes(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    uint64_t kb = 0;
+    const std::size_t len = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, len) == 0 && line[len] == ':')
+            kb = std::strtoull(line + len + 1, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Starts a new peak: the kernel's high-water mark of resident memory drops
+// to what is resident now.
+void restart_peak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The viewer's defaults in `details` mode, over a picture or not.
+RenderSettings default_frame(uint32_t target, int32_t details, int32_t picture) {
+    RenderSettings s{};
+    s.TargetDC = target;
+    s.Details = details;
+    s.Gradient = 1;
+    s.PointColor = 16711680;
+    s.TriangleColor = 128;
+    s.BGColor = 13882323;
+    s.BackFaceCull = 1;
+    s.DepthSort = 1;
+    s.PointSize = 2;
+    s.SurfaceLines = 1;
+    s.GradientDir = 3;
+    s.ShowBGImage = picture;
+    s.BGImageFit = 1;
+    return s;
+}
+
 // Threads that keep cores busy for as long as they exist.
 class Busy {
   public:
@@ -225,6 +268,7 @@ int main(int argc, char** argv) {
     std::remove(picture.c_str());
 
     const uint32_t target = kelvra_dc_create(kWidth, kHeight);
+    const uint64_t base = status_bytes("VmRSS"); // before any model
     const Mode modes[] = {
         {"surfaces, colour", 3, 0}, {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
         {"lines, picture", 2, 1},   {"points, colour", 1, 0},    {"points, picture", 1, 1},
@@ -243,6 +287,17 @@ int main(int argc, char** argv) {
         float turn = 3.1415927f + 0.6f;
         stl_RotateAboutXAxis(&turn);
 
+        // The first frame with the viewer's defaults: what it holds at its
+        // peak and keeps afterwards, beyond the store and what the program
+        // held before any model.
+        const uint64_t store_bytes = store().points.size() * sizeof(PointRecord) +
+                                     store().triangles.size() * sizeof(TriangleRecord);
+        restart_peak();
+        RenderSettings first = default_frame(target, 3, 0);
+        stl_Render(&first);
+        const double kept = double(status_bytes("VmRSS")) - double(base) - double(store_bytes);
+        const double peak = double(status_bytes("VmHWM")) - double(base) - double(store_bytes);
+
         const double floor = read_floor(), clear = clear_floor();
         const double writes = frame_writes_floor();
         std::printf("\n%lld facets, %lld points\n", static_cast<long long>(stl_GetTriangleCount()),
@@ -251,23 +306,13 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %9.2f ms\n", "floor: clear frame", clear);
         std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", "a frame's writes alone", writes,
                     writes / floor);
+        std::printf("  %-22s %9.1f B a facet kept, %.1f B a facet at its peak (store: %.0f)\n",
+                    "first frame's memory", kept / double(facets), peak / double(facets),
+                    double(store_bytes) / double(facets));
         const int frames = facets >= 5'000'000 ? 5 : 15;
         for (const Mode& m : modes) {
             if (std::string(m.name).find(only) == std::string::npos) continue;
-            RenderSettings s{};
-            s.TargetDC = target;
-            s.Details = m.details;
-            s.Gradient = 1;
-            s.PointColor = 16711680;
-            s.TriangleColor = 128;
-            s.BGColor = 13882323;
-            s.BackFaceCull = 1;
-            s.DepthSort = 1;
-            s.PointSize = 2;
-            s.SurfaceLines = 1;
-            s.GradientDir = 3;
-            s.ShowBGImage = m.picture;
-            s.BGImageFit = 1;
+            RenderSettings s = default_frame(target, m.details, m.picture);
             const double ms = frame_ms(s, frames, m.turning);
             std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", m.name, ms, ms / floor);
         }

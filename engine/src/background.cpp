@@ -107,10 +107,6 @@ void load_background(const char* path, int32_t color) {
     if (p->has_alpha) b.translucent = std::move(p);
 }
 
-void reset_background() {
-    drop_picture();
-}
-
 BackgroundPlan plan_background(const RenderSettings& s, int32_t width, int32_t height) {
     BackgroundPlan plan;
     plan.color = static_cast<canvas::Colorref>(s.BGColor);

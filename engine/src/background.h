@@ -32,7 +32,4 @@ BackgroundPlan plan_background(const RenderSettings& settings, int32_t width, in
 // Paints the plan into the rows of `band`'s clip rectangle.
 void paint_background(const BackgroundPlan& plan, const canvas::Surface& band);
 
-// Forgets the picture and every cached stretch (tests, unloading).
-void reset_background();
-
 } // namespace engine

@@ -134,12 +134,6 @@ int32_t fold_far_point(int64_t n, const FinishPiece* pieces, std::size_t count) 
     return far;
 }
 
-PointRecord* matching_draw_points(Store& s) {
-    const bool matches = s.draw_points.data() != nullptr &&
-                         s.draw_points.size() == static_cast<std::size_t>(s.point_count) + 1;
-    return matches ? s.draw_points.data() : nullptr;
-}
-
 } // namespace
 
 void set_store_memory_cap(uint64_t bytes) {
@@ -239,14 +233,10 @@ ModelColors::ModelColors(int32_t direction, const Limits& point_limits,
                          const Limits& triangle_limits) {
     if (!active_for(direction)) return;
     axis_ = (direction - 1) % 3;
-    const bool reversed = direction > 3; // blue at the high end
-    auto start = [&](GradientMemo& memo, const Limits& l) {
-        const float high = axis_ == 0 ? l.high_x : axis_ == 1 ? l.high_y : l.high_z;
-        const float low = axis_ == 0 ? l.low_x : axis_ == 1 ? l.low_y : l.low_z;
-        reversed ? memo.start(low, high) : memo.start(high, low);
-    };
-    start(points_, point_limits);
-    start(triangles_, triangle_limits);
+    const GradientEnds for_points = gradient_ends(point_limits, direction);
+    const GradientEnds for_triangles = gradient_ends(triangle_limits, direction);
+    points_.start(for_points.h, for_points.l);
+    triangles_.start(for_triangles.h, for_triangles.l);
 }
 
 void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t gradient_dir) {

@@ -87,7 +87,7 @@ inline bool outlined(const canvas::raster::PointI p[3]) {
 void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
     using namespace canvas::raster;
     const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
-    const RenderScratch& sc = scratch();
+    RenderScratch& sc = scratch();
     const bool surface_lines = s.SurfaceLines != 0;
     const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
     const Bands bands(frame.width, frame.height);
@@ -96,8 +96,7 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
 
     // The bands with the most to draw first, so that none of them starts
     // last and holds up the frame.
-    RenderScratch& own = scratch();
-    std::vector<int32_t>& order = own.band_order;
+    std::vector<int32_t>& order = sc.band_order;
     order_bands(bands.count, [&](int32_t b) {
         switch (model.kind) {
         case ModelKind::Points:
@@ -109,7 +108,7 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
             break;
         }
         return std::size_t{0};
-    }, order, own.band_sizes);
+    }, order, sc.band_sizes);
     in_parallel(pixels, kParallelPixels, [&] {
         EllipseRows rows;
 #pragma omp for schedule(dynamic, 1)

@@ -13,8 +13,10 @@
 
 namespace engine {
 
-// Buffers from this size on are checked against the memory the system has.
+// Buffers from this size on are checked against the memory the system has,
+// and must leave it some to spare.
 inline constexpr std::size_t kCheckedFrom = std::size_t{64} << 20;
+inline constexpr std::size_t kLeftSpare = std::size_t{256} << 20;
 
 // A buffer kept from frame to frame, grown only when a larger model needs it,
 // never initialised.
@@ -40,7 +42,7 @@ template <class T> class Scratch {
             const std::size_t capacity = n + n / 8;
             if (capacity > SIZE_MAX / sizeof(T)) return nullptr;
             const std::size_t bytes = capacity * sizeof(T);
-            if (bytes >= kCheckedFrom && !fits_in_memory(bytes)) return nullptr;
+            if (bytes >= kCheckedFrom && !fits_in_memory(bytes + kLeftSpare)) return nullptr;
             void* block = std::malloc(bytes);
             if (block == nullptr) return nullptr;
             advise_huge_pages(block, bytes);

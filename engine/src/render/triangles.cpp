@@ -20,6 +20,10 @@ using canvas::raster::PointI;
 // known of their triangles, then the corners those records name (each read
 // from what was fetched earlier).
 constexpr std::size_t kRecordsAhead = 64, kKnownAhead = 44, kCornersAhead = 24;
+// The frames of models whose triangle records take this many bytes or more
+// give back what they only need while they are made: below it, a few tens
+// of megabytes at most, they keep it and save the next frame its faults.
+constexpr std::size_t kKeptBelow = std::size_t{16} << 20;
 // A culled frame packs the corners of all points when more than one of this
 // many of its triangles needed corners the frame before: packed, they are
 // read from a fifth of the memory, often from the cache.
@@ -58,16 +62,28 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     const bool lit = st.shading == KELVRA_SHADING_LIT;
     const std::size_t count = static_cast<std::size_t>(st.triangle_count);
     const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
-    // Packed corners cost every point a write; a culled frame that draws few
-    // of its triangles reads those few from the point records instead.
-    if (!cull || sc.corners_wanted)
-        projection.corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
-    // Z one by one only for keys of triangles whose corners lie apart, as the
-    // last frame met; a frame that meets one unawares reads it from the point.
-    if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
-    if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    // What the frame cannot do without first: keys for the order, and what
+    // the projection works out for the triangles of a file.
+    KeyIndex* keys = nullptr;
+    if (sort) {
+        keys = sc.keys.get(count);
+        sc.keys_spare.get(count); // for the sort, asked for before the optional
+        projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    }
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
+    // Then what only saves time, each read from the records where it does
+    // not fit. Packed corners cost every point a write; a culled frame that
+    // draws few of its triangles reads those few from the point records
+    // instead.
+    if (!cull || sc.corners_wanted)
+        projection.corners = sc.corners.try_get(static_cast<std::size_t>(n) + 1);
+    // Z one by one only for keys of triangles whose corners lie apart, as the
+    // last frame met; a frame that meets one unawares reads it from the point.
+    if (sort && sc.z_wanted)
+        projection.z = sc.z.try_get(static_cast<std::size_t>(n) + 1);
+    else
+        sc.z.release();
     static_assert(offsetof(PointRecord, X) == offsetof(Corner, x) &&
                   offsetof(PointRecord, Y) == offsetof(Corner, y));
     PointRecord* points = st.points.data();
@@ -91,7 +107,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.depth,
         projection.facing,
         projection.shade,
-        sort ? sc.keys.get(count) : nullptr,
+        keys,
         // Without room for a second copy the records are reordered in place.
         sort ? sc.sorted.try_get(count) : nullptr,
         nullptr,
@@ -322,6 +338,16 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             bin_all(f, bins, nullptr); // array order is drawing order: straight to the bins
     });
     if (f.sort) gather_sorted(f, sc);
+    // A large model's frame keeps between frames only what it draws from;
+    // the keys, the copies and the sort's spare half are made again by the
+    // next frame that needs them.
+    if (f.count * sizeof(TriangleRecord) >= kKeptBelow) {
+        sc.sorted.release();
+        sc.keys.release();
+        sc.keys_spare.release();
+        sc.corners.release();
+        sc.z.release();
+    }
     // Whether the next frame packs the corners: the triangles drawn are about
     // those that read theirs.
     if (f.cull) sc.corners_wanted = bins.kept() * kCorneredShare > f.count;

@@ -1,7 +1,7 @@
-// The file is mapped once. A first sweep counts "endfacet" and summarises
-// what each piece's lines do to the seven-line pattern (ascii_sweep.h); a
-// short serial pass turns the summaries into each piece's place in the
-// pattern; a second sweep parses the vertex lines, straight into the store,
+// The file is mapped once. A first sweep counts the lines that begin with
+// "endfacet" and summarises what each piece's lines do to the seven-line
+// pattern (ascii_sweep.h); a short serial pass turns the summaries into each
+// piece's place in the pattern; a second sweep parses the vertex lines, straight into the store,
 // and folds what finishing the model needs on the way. The result is that of
 // reading the lines one after another.
 #include "ascii.h"
@@ -209,9 +209,7 @@ Places place_pieces(const std::vector<PieceSummary>& summaries) {
 std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces,
                                       const Places& places, int64_t n, bool finish) {
     Store& s = store();
-    const Target to{s.points.data(),
-                    s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr,
-                    s.triangles.data()};
+    const Target to{s.points.data(), matching_draw_points(s), s.triangles.data()};
     std::vector<ParsedPiece> parsed(pieces.count);
 #pragma omp parallel for schedule(dynamic) if (pieces.count > 1)
     for (int64_t k = 0; k < pieces.count; ++k) {

@@ -80,8 +80,7 @@ bool write_records(const File& file, int64_t n, int32_t gradient_dir) {
     Store& s = store();
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
-    // A window procedure may have rendered points inside UM_MODEL_CHANGED.
-    PointRecord* draw = s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr;
+    PointRecord* draw = matching_draw_points(s);
     // One set of colours a thread, so that what it remembers carries over
     // from piece to piece.
     std::vector<std::unique_ptr<ModelColors>> thread_colors(omp_get_max_threads());
