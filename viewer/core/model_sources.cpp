@@ -147,6 +147,7 @@ void load_current_model(Viewer& v) {
     set_standard_title(v);
     call(v.ui.show_follow_problem, std::string());
     call(v.ui.follow_file, followed_file(v));
+    call(v.ui.model_built);
     if (shape == Shape::File) {
         const std::string path = resolve_path(v.paths, cfn(v));
         if (platform::file_exists(path)) remember_recent(v, path);
