@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <kelvra/kelvra.h>
 #include <omp.h>
 #include <string>
@@ -52,7 +53,7 @@ bool build_torus(int64_t facets) {
     const int64_t u_count = std::max<int64_t>(3, std::llround(std::sqrt(double(quads) * 2)));
     const int64_t v_count = std::max<int64_t>(3, quads / u_count);
     const int64_t m = 2 * u_count * v_count;
-    if (!resize_store(3 * m, m)) return false;
+    if (!resize_store(3 * m, m, 0)) return false;
     Store& s = store();
     const double major = 300, minor = 100, pi2 = 6.283185307179586;
     auto at = [&](int64_t u, int64_t v, PointRecord& p) {
@@ -76,8 +77,7 @@ bool build_torus(int64_t facets) {
             s.triangles[t].P3 = int32_t(3 * t);
         }
     }
-    s.settings.GradientDir = 3;
-    finish_model();
+    finish_model(3);
     return true;
 }
 
@@ -181,6 +181,48 @@ double frame_ms(RenderSettings& s, int frames, bool turning) {
     return t[t.size() / 2];
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t status_bytes(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    uint64_t kb = 0;
+    const std::size_t len = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, len) == 0 && line[len] == ':')
+            kb = std::strtoull(line + len + 1, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Starts a new peak: the kernel's high-water mark of resident memory drops
+// to what is resident now.
+void restart_peak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The viewer's defaults in `details` mode, over a picture or not.
+RenderSettings default_frame(uint32_t target, int32_t details, int32_t picture) {
+    RenderSettings s{};
+    s.TargetDC = target;
+    s.Details = details;
+    s.Gradient = 1;
+    s.PointColor = 16711680;
+    s.TriangleColor = 128;
+    s.BGColor = 13882323;
+    s.BackFaceCull = 1;
+    s.DepthSort = 1;
+    s.PointSize = 2;
+    s.SurfaceLines = 1;
+    s.GradientDir = 3;
+    s.ShowBGImage = picture;
+    s.BGImageFit = 1;
+    return s;
+}
+
 // Threads that keep cores busy for as long as they exist.
 class Busy {
   public:
@@ -201,25 +243,6 @@ class Busy {
     std::vector<std::thread> threads_;
 };
 
-// The viewer's defaults, in a mode and over the colour or the picture.
-RenderSettings viewer_settings(uint32_t target, int32_t details, int32_t picture) {
-    RenderSettings s{};
-    s.TargetDC = target;
-    s.Details = details;
-    s.Gradient = 1;
-    s.PointColor = 16711680;
-    s.TriangleColor = 128;
-    s.BGColor = 13882323;
-    s.BackFaceCull = 1;
-    s.DepthSort = 1;
-    s.PointSize = 2;
-    s.SurfaceLines = 1;
-    s.GradientDir = 3;
-    s.ShowBGImage = picture;
-    s.BGImageFit = 1;
-    return s;
-}
-
 double median(std::vector<double> t) {
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
@@ -229,7 +252,7 @@ double median(std::vector<double> t) {
 // so that both meet the machine in the same state.
 void shaded_against_flat(uint32_t target, int32_t details, const char* name, int frames,
                          double floor) {
-    RenderSettings s = viewer_settings(target, details, 0);
+    RenderSettings s = default_frame(target, details, 0);
     std::vector<double> flat, lit;
     for (int round = 0; round < 5; ++round) {
         kelvra_set_shading(KELVRA_SHADING_NONE);
@@ -268,6 +291,7 @@ int main(int argc, char** argv) {
     std::remove(picture.c_str());
 
     const uint32_t target = kelvra_dc_create(kWidth, kHeight);
+    const uint64_t base = status_bytes("VmRSS"); // before any model
     const Mode modes[] = {
         {"surfaces, colour", 3, 0}, {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
         {"lines, picture", 2, 1},   {"points, colour", 1, 0},    {"points, picture", 1, 1},
@@ -286,6 +310,17 @@ int main(int argc, char** argv) {
         float turn = 3.1415927f + 0.6f;
         stl_RotateAboutXAxis(&turn);
 
+        // The first frame with the viewer's defaults: what it holds at its
+        // peak and keeps afterwards, beyond the store and what the program
+        // held before any model.
+        const uint64_t store_bytes = store().points.size() * sizeof(PointRecord) +
+                                     store().triangles.size() * sizeof(TriangleRecord);
+        restart_peak();
+        RenderSettings first = default_frame(target, 3, 0);
+        stl_Render(&first);
+        const double kept = double(status_bytes("VmRSS")) - double(base) - double(store_bytes);
+        const double peak = double(status_bytes("VmHWM")) - double(base) - double(store_bytes);
+
         const double floor = read_floor(), clear = clear_floor();
         const double writes = frame_writes_floor();
         std::printf("\n%lld facets, %lld points\n", static_cast<long long>(stl_GetTriangleCount()),
@@ -294,10 +329,13 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %9.2f ms\n", "floor: clear frame", clear);
         std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", "a frame's writes alone", writes,
                     writes / floor);
+        std::printf("  %-22s %9.1f B a facet kept, %.1f B a facet at its peak (store: %.0f)\n",
+                    "first frame's memory", kept / double(facets), peak / double(facets),
+                    double(store_bytes) / double(facets));
         const int frames = facets >= 5'000'000 ? 5 : 15;
         for (const Mode& m : modes) {
             if (std::string(m.name).find(only) == std::string::npos) continue;
-            RenderSettings s = viewer_settings(target, m.details, m.picture);
+            RenderSettings s = default_frame(target, m.details, m.picture);
             const double ms = frame_ms(s, frames, m.turning);
             std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", m.name, ms, ms / floor);
         }

@@ -35,7 +35,7 @@ template <class F> double best_ms(F run, int runs) {
 // Points spread over a cube of 1000, three to a facet, as a file load leaves them.
 bool build(int64_t facets) {
     const int64_t n = 3 * facets;
-    if (!resize_store(n, facets)) return false;
+    if (!resize_store(n, facets, 0)) return false;
     Store& s = store();
 #pragma omp parallel for schedule(static)
     for (int64_t i = 1; i <= n; ++i) {
@@ -50,9 +50,7 @@ bool build(int64_t facets) {
         s.triangles[t].P2 = static_cast<int32_t>(3 * t - 1);
         s.triangles[t].P3 = static_cast<int32_t>(3 * t);
     }
-    s.settings.GradientDir = 3;
-    s.settings.MoveDistance = 1;
-    finish_model();
+    finish_model(3);
     return true;
 }
 
@@ -89,17 +87,17 @@ int main(int argc, char** argv) {
     float step = 0;
     report("rotate_about_x", best_ms([&] { rotate_about_x(s, 0.02f); }, 5));
     report("rotate_about_y", best_ms([&] { rotate_about_y(s, 0.02f); }, 5));
-    report("move_up", best_ms([&] { move_up(s); }, 5));
+    report("move_up", best_ms([&] { move_up(s, 1); }, 5));
     report("change_size", best_ms([&] { change_size(s, step = 0); }, 5));
     report("set_point_high_low", best_ms([] { set_point_high_low(); }, 5));
     report("center_model", best_ms([&] { center_model(s); }, 5));
     report("reset", best_ms([&] { reset(s); }, 5));
-    report("set_point_gradient_colors", best_ms([] { set_point_gradient_colors(); }, 3));
-    report("set_triangle_gradient_colors", best_ms([] { set_triangle_gradient_colors(); }, 3));
+    report("set_point_gradient_colors", best_ms([] { set_point_gradient_colors(3); }, 3));
+    report("set_triangle_gradient_colors", best_ms([] { set_triangle_gradient_colors(3); }, 3));
 
     if (s.draw_points.allocate(s.points.size())) {
         report("change_size with DrawPoints", best_ms([&] { change_size(s, step = 0); }, 5));
-        report("set_point_gradient_colors, Draw", best_ms([] { set_point_gradient_colors(); }, 3));
+        report("set_point_gradient_colors, Draw", best_ms([] { set_point_gradient_colors(3); }, 3));
     }
     std::vector<PointRecord> points(static_cast<std::size_t>(s.point_count));
     std::vector<TriangleRecord> triangles(static_cast<std::size_t>(s.triangle_count));

@@ -35,15 +35,27 @@ struct PointI {
 // keeps every edge and ellipse product inside 64 (or 128) bits.
 inline constexpr double kCoordLimit = 1 << 30;
 
+// The nearest integer to v, halves to even, for |v| < 2^51: adding and
+// removing 1.5 * 2^52 rounds in the current (nearest-even) mode without a
+// library call. A result of zero may lose v's sign.
+inline double round_even_small(double v) {
+    constexpr double kMagic = 6755399441055744.0;
+    return (v + kMagic) - kMagic;
+}
+
+// The nearest integer, halves to even, as std::nearbyint in the default
+// rounding mode, signed zeros included.
+inline double round_even(double v) {
+    if (!(std::fabs(v) < 0x1p51)) return std::nearbyint(v);
+    return std::copysign(round_even_small(v), v);
+}
+
 // Rounds to the nearest integer, halves to even. False for NaN, infinities and
 // values beyond kCoordLimit.
 inline bool round_coord(float v, int32_t& out) {
     double d = v;
     if (!(std::fabs(d) <= kCoordLimit)) return false;
-    // Adding and removing 1.5 * 2^52 rounds in the current (nearest-even) mode
-    // without a library call; exact for every value this small.
-    constexpr double kMagic = 6755399441055744.0;
-    out = static_cast<int32_t>((d + kMagic) - kMagic);
+    out = static_cast<int32_t>(round_even_small(d));
     return true;
 }
 

@@ -34,7 +34,7 @@ bool same_words(const void* a, const void* b, size_t bytes) {
     return true;
 }
 
-void check_against_reference(const uint8_t* data, size_t size) {
+void check_against_reference(const uint8_t* data, size_t size, int32_t gradient_dir) {
     const engine::Store& s = engine::store();
     if (s.point_count < 0) return; // out of memory (the cap below)
     const auto ref =
@@ -60,7 +60,7 @@ void check_against_reference(const uint8_t* data, size_t size) {
                                                 s.triangles.data() + s.triangles.size());
     const engine::Limits limits[2] = {s.point_limits, s.triangle_limits};
     const int32_t far_point = s.far_point;
-    engine::finish_model();
+    engine::finish_model(gradient_dir);
     if (!same_words(points.data(), s.points.data(), points.size() * sizeof(PointRecord)) ||
         !same_words(triangles.data(), s.triangles.data(),
                     triangles.size() * sizeof(TriangleRecord)) ||
@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     engine::set_reader_chunk_bytes(1 + size % 61);
-    engine::store().settings.GradientDir = static_cast<int32_t>(size % 7); // 0: no colours
+    const int32_t gradient_dir = static_cast<int32_t>(size % 7); // 0: no colours
 
     const MemoryFile file("stl", data, size);
     if (file) {
-        engine::load_object_from_file(file.path());
-        check_against_reference(data, size);
+        engine::load_object_from_file(file.path(), {.gradient_dir = gradient_dir});
+        check_against_reference(data, size, gradient_dir);
     }
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "background.h"
 
-#include "guarded.h"
 #include "picture/picture.h"
 #include "store.h"
 
@@ -91,7 +90,7 @@ void compose_over(canvas::Colorref color) {
 
 } // namespace
 
-void load_background(const char* path) {
+void load_background(const char* path, int32_t color) {
     drop_picture();
     std::optional<picture::Picture> p = picture::load_file(path);
     if (!p) return;
@@ -103,13 +102,9 @@ void load_background(const char* path) {
     st.bg_width = p->width;
     st.bg_height = p->height;
     Background& b = state();
-    b.composed_over = st.settings.BGColor;
+    b.composed_over = color;
     compose(*p, b.composed_over, canvas::select(dc));
     if (p->has_alpha) b.translucent = std::move(p);
-}
-
-void reset_background() {
-    drop_picture();
 }
 
 BackgroundPlan plan_background(const RenderSettings& s, int32_t width, int32_t height) {
@@ -164,7 +159,3 @@ void paint_background(const BackgroundPlan& plan, const canvas::Surface& band) {
 }
 
 } // namespace engine
-
-extern "C" KELVRA_API void stl_LoadBGImage(char* path) {
-    engine::guarded([&] { engine::load_background(path); });
-}

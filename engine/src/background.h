@@ -11,9 +11,10 @@
 
 namespace engine {
 
-// Replaces the picture by the one in the file at `path`. A file that is
-// missing or does not decode leaves no picture.
-void load_background(const char* path);
+// Replaces the picture by the one in the file at `path`, its transparent
+// parts composed over `color` (a COLORREF). A file that is missing or does not
+// decode leaves no picture.
+void load_background(const char* path, int32_t color);
 
 // What step 8 of a render paints, worked out once a frame and then painted
 // band by band, from any thread.
@@ -30,8 +31,5 @@ BackgroundPlan plan_background(const RenderSettings& settings, int32_t width, in
 
 // Paints the plan into the rows of `band`'s clip rectangle.
 void paint_background(const BackgroundPlan& plan, const canvas::Surface& band);
-
-// Forgets the picture and every cached stretch (tests, unloading).
-void reset_background();
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <omp.h>
 #include <vector>
 
@@ -171,13 +172,15 @@ template <class Split> void fill_buckets(const Pass& p, const Split& split) {
     // A bucket's passes work between its place and a buffer of the thread's
     // own, which stays in the core's cache: the spare half of the items, far
     // in memory by now, is read and written only for buckets too large for it.
-    thread_local std::unique_ptr<KeyIndex[]> own(new KeyIndex[kOwnItems]);
+    // Made here, on the thread that uses it, and never thrown for: without
+    // it the buckets work in the spare half.
+    thread_local std::unique_ptr<KeyIndex[]> own(new (std::nothrow) KeyIndex[kOwnItems]);
 #pragma omp for schedule(dynamic, 1)
     for (std::size_t j = 0; j < kBuckets; ++j) {
         const std::size_t b = p.order[j];
         const std::size_t begin = p.start[b], size = p.start[b + 1] - begin;
         if (size < 2) continue;
-        KeyIndex* spare = size <= kOwnItems ? own.get() : p.spare + begin;
+        KeyIndex* spare = size <= kOwnItems && own ? own.get() : p.spare + begin;
         const KeyIndex* out = lsd_sort(p.dst + begin, spare, size);
         if (out != p.dst + begin) std::memcpy(p.dst + begin, out, size * sizeof(KeyIndex));
     }

@@ -1,6 +1,8 @@
 // The library's C interface: each export finds the store and hands over to
 // the engine function that does the work, guarded so that no exception
-// reaches the caller. stl_LoadBGImage lives beside the background picture.
+// reaches the caller. The engine functions take what they use; where each of
+// those values comes from is said here, once.
+#include "background.h"
 #include "data.h"
 #include "gradient.h"
 #include "guarded.h"
@@ -16,13 +18,35 @@
 using engine::guarded;
 using engine::store;
 
+namespace {
+
+// The inputs the interface gives the engine are the fields of the record the
+// last stl_Render copied in (stl_SetGradientDir writes its direction there
+// too): its TargetWindow is told of a new model, its GradientDir colours,
+// its MoveDistance moves and its BGColor lies under a picture's transparent
+// parts. Before the first render they are all 0.
+const RenderSettings& last_record() {
+    return store().settings;
+}
+
+engine::ModelInputs model_inputs() {
+    const RenderSettings& r = last_record();
+    return {r.TargetWindow, r.GradientDir};
+}
+
+double move_distance() {
+    return last_record().MoveDistance;
+}
+
+} // namespace
+
 extern "C" {
 
 void stl_CreateCube(void) {
-    guarded([&] { engine::create_cube(); });
+    guarded([&] { engine::create_cube(model_inputs()); });
 }
 void stl_CreateSphere(void) {
-    guarded([&] { engine::create_sphere(); });
+    guarded([&] { engine::create_sphere(model_inputs()); });
 }
 
 void stl_LoadObjectFromFile(BSTR* path) {
@@ -30,22 +54,22 @@ void stl_LoadObjectFromFile(BSTR* path) {
         // A BSTR carries its length; a null one is the empty text.
         const BSTR text = *path;
         const uint32_t length = SysStringByteLen(text);
-        engine::load_object_from_file(text != nullptr ? std::string_view(text, length)
-                                                      : std::string_view());
+        engine::load_object_from_file(
+            text != nullptr ? std::string_view(text, length) : std::string_view(), model_inputs());
     });
 }
 
 void stl_MoveUp(void) {
-    guarded([&] { engine::move_up(store()); });
+    guarded([&] { engine::move_up(store(), move_distance()); });
 }
 void stl_MoveDown(void) {
-    guarded([&] { engine::move_down(store()); });
+    guarded([&] { engine::move_down(store(), move_distance()); });
 }
 void stl_MoveLeft(void) {
-    guarded([&] { engine::move_left(store()); });
+    guarded([&] { engine::move_left(store(), move_distance()); });
 }
 void stl_MoveRight(void) {
-    guarded([&] { engine::move_right(store()); });
+    guarded([&] { engine::move_right(store(), move_distance()); });
 }
 void stl_ChangeSize(float* factor) {
     guarded([&] { engine::change_size(store(), *factor); });
@@ -71,6 +95,9 @@ void stl_ScaleToFit(void) {
 void stl_Render(RenderSettings* settings) {
     guarded([&] { engine::render(*settings); });
 }
+void stl_LoadBGImage(char* path) {
+    guarded([&] { engine::load_background(path, last_record().BGColor); });
+}
 
 void stl_ResizeImage(int32_t* width, int32_t* height) {
     guarded([&] { engine::resize_image(store(), *width, *height); });
@@ -87,10 +114,10 @@ void stl_SetPointHighLow(void) {
     guarded([&] { engine::set_point_high_low(); });
 }
 void stl_SetPointGradientColors(void) {
-    guarded([&] { engine::set_point_gradient_colors(); });
+    guarded([&] { engine::set_point_gradient_colors(last_record().GradientDir); });
 }
 void stl_SetTriangleGradientColors(void) {
-    guarded([&] { engine::set_triangle_gradient_colors(); });
+    guarded([&] { engine::set_triangle_gradient_colors(last_record().GradientDir); });
 }
 
 int32_t stl_GetPointCount(void) {

@@ -18,4 +18,12 @@ KELVRA_API void kelvra_move(float dx, float dy) {
     engine::move_by(engine::store(), dx, dy);
 }
 
+KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height) {
+    const engine::Store& st = engine::store();
+    const bool loaded = st.bg_dc != 0;
+    if (width) *width = loaded ? static_cast<int32_t>(st.bg_width) : 0;
+    if (height) *height = loaded ? static_cast<int32_t>(st.bg_height) : 0;
+    return loaded ? 1 : 0;
+}
+
 } // extern "C"

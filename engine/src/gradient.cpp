@@ -40,23 +40,14 @@ int32_t ramp(double x) {
     return static_cast<int32_t>(std::nearbyint(255.0 * std::pow(x, static_cast<double>(0.365f))));
 }
 
-// The ends of axis 0, 1 or 2 as (H, L) for a direction: 1..3 put blue at the
-// low end, 4..6 at the high end.
-struct Ends {
-    float h, l;
-};
-Ends ends_of(const Limits& lim, int32_t direction) {
-    const int axis = (direction - 1) % 3;
-    const float high = axis == 0 ? lim.high_x : axis == 1 ? lim.high_y : lim.high_z;
-    const float low = axis == 0 ? lim.low_x : axis == 1 ? lim.low_y : lim.low_z;
-    return direction <= 3 ? Ends{high, low} : Ends{low, high};
-}
-
-bool colours_with(int32_t direction) {
-    return direction >= 1 && direction <= 6;
-}
-
 } // namespace
+
+GradientEnds gradient_ends(const Limits& limits, int32_t direction) {
+    const int axis = (direction - 1) % 3;
+    const float high = axis == 0 ? limits.high_x : axis == 1 ? limits.high_y : limits.high_z;
+    const float low = axis == 0 ? limits.low_x : axis == 1 ? limits.low_y : limits.low_z;
+    return direction <= 3 ? GradientEnds{high, low} : GradientEnds{low, high};
+}
 
 void GradientMemo::start(float h, float l) {
     h_ = h, l_ = l;
@@ -95,20 +86,19 @@ void set_point_high_low() {
     });
 }
 
-void set_point_gradient_colors() {
+void set_point_gradient_colors(int32_t direction) {
     Store& s = store();
-    const int32_t direction = s.settings.GradientDir;
     const int64_t n = s.point_count;
-    if (!colours_with(direction) || n < 1) return;
+    if (!ModelColors::active_for(direction) || n < 1) return;
     // Against the limits of the built coordinates, not the stored limits of
     // the current ones: after a refit those no longer span X0..Z0, and most
     // points would take an end colour.
     PointRecord* __restrict p = s.points.data();
-    PointRecord* __restrict d = draw_points_of(s);
+    PointRecord* __restrict d = matching_draw_points(s);
     const Limits built = scan_limits(p, n, [](const PointRecord& q) {
         return Triple{q.X0, q.Y0, q.Z0};
     });
-    const Ends e = ends_of(built, direction);
+    const GradientEnds e = gradient_ends(built, direction);
     const int axis = (direction - 1) % 3;
 #pragma omp parallel if (n >= kParallelMin)
     {
@@ -124,13 +114,12 @@ void set_point_gradient_colors() {
     }
 }
 
-void set_triangle_gradient_colors() {
+void set_triangle_gradient_colors(int32_t direction) {
     Store& s = store();
-    const int32_t direction = s.settings.GradientDir;
     const int64_t m = s.triangle_count;
-    if (!colours_with(direction) || m < 1) return;
+    if (!ModelColors::active_for(direction) || m < 1) return;
     TriangleRecord* t = s.triangles.data();
-    const Ends e = ends_of(s.triangle_limits, direction);
+    const GradientEnds e = gradient_ends(s.triangle_limits, direction);
     const int axis = (direction - 1) % 3;
 #pragma omp parallel if (m >= kParallelMin)
     {

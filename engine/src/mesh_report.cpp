@@ -35,7 +35,11 @@ template <class T> class Buffer {
         data_ = static_cast<T*>(std::malloc(bytes));
         if (data_ != nullptr) advise_huge_pages(data_, bytes);
     }
-    ~Buffer() { std::free(data_); }
+    ~Buffer() { reset(); }
+    void reset() {
+        std::free(data_);
+        data_ = nullptr;
+    }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     explicit operator bool() const { return data_ != nullptr; }
@@ -81,11 +85,11 @@ inline uint16_t bucket_of_hash(uint64_t h, int bits) {
 }
 
 // Items 0..n-1 listed bucket by bucket, each bucket's items ascending: bucket b
-// holds list[start[b]] .. list[start[b + 1] - 1]. `bucket_of(i)` gives item
-// i's bucket (below 1 << bits) or kSkip, and is called once for each item.
-template <class BucketOf>
-void sort_into_buckets(int64_t n, int bits, uint16_t* ids, uint32_t* list,
-                       std::vector<uint64_t>& start, BucketOf bucket_of) {
+// holds list[start[b]] .. list[start[b + 1] - 1], entry(i) for item i.
+// `bucket_of(i)` gives item i's bucket (below 1 << bits) or kSkip.
+template <class Entry, class BucketOf, class EntryOf>
+void sort_into_buckets(int64_t n, int bits, uint16_t* ids, Entry* list,
+                       std::vector<uint64_t>& start, BucketOf bucket_of, EntryOf entry) {
     const std::size_t buckets = std::size_t{1} << bits;
     const int most = n >= kParallelMin ? omp_get_max_threads() : 1;
     std::vector<uint64_t> counts(static_cast<std::size_t>(most) * buckets, 0);
@@ -119,7 +123,7 @@ void sort_into_buckets(int64_t n, int bits, uint16_t* ids, uint32_t* list,
         }
         for (int64_t i = begin; i < end; ++i) {
             const uint16_t b = ids[i];
-            if (b != kSkip) list[mine[b]++] = static_cast<uint32_t>(i);
+            if (b != kSkip) list[mine[b]++] = entry(i);
         }
     }
 }
@@ -248,9 +252,11 @@ struct VertexSlot {
 // A bucket's open-addressing table of positions, kept by its thread.
 class VertexTable {
   public:
+    // Room for half as many vertices as corners at first: most vertices are
+    // met by several corners.
     void start(std::size_t items) {
         std::size_t size = 16;
-        while (size < 2 * items && size < (std::size_t{1} << 16)) size *= 2;
+        while (2 * size < items && size < (std::size_t{1} << 16)) size *= 2;
         slots_.assign(size, VertexSlot{{}, kNone});
         used_ = 0;
     }
@@ -285,42 +291,95 @@ class VertexTable {
     std::size_t used_ = 0;
 };
 
+// A corner listed by the bucket of its position, with the point it names.
+struct CornerEntry {
+    uint32_t point, corner;
+};
+
+// Where a position's corners are listed: a cell of a grid over the box, so
+// that a bucket holds corners of one part of the model, which a file keeps
+// near each other, and its points are read from few places; by hash when
+// one cell would hold too many of them.
+class PositionBuckets {
+  public:
+    static constexpr int kSide = 24; // 13824 cells, below kSkip
+
+    PositionBuckets(const MeshJob& job, const Sums& sums, int hash_bits) : bits_(hash_bits) {
+        for (int a = 0; a < 3; ++a) {
+            low_[a] = sums.low[a];
+            const double size = static_cast<double>(sums.high[a]) - sums.low[a];
+            scale_[a] = size > 0 ? kSide / size : 0;
+        }
+        // A sample of the corners says whether the cells share them out.
+        std::vector<uint32_t> sample(kSide * kSide * kSide, 0);
+        const int64_t n = 3 * job.facets;
+        const int64_t step = std::max<int64_t>(1, n / 65536);
+        int64_t taken = 0;
+        uint32_t most = 0;
+        for (int64_t c = 0; c < n; c += step) {
+            if (job.corners[c] == kNone) continue;
+            most = std::max(most, ++sample[cell_of(job.points[job.corners[c]])]);
+            ++taken;
+        }
+        by_cell_ = taken > 0 && most * int64_t{20} <= taken;
+    }
+    int bits() const { return by_cell_ ? 14 : bits_; }
+    uint16_t bucket_of(const PointRecord& p) const {
+        return by_cell_ ? cell_of(p) : bucket_of_hash(hash_of(key_of(p)), bits_);
+    }
+
+  private:
+    uint16_t cell_of(const PointRecord& p) const {
+        auto q = [&](float v, int a) {
+            const int i = static_cast<int>((v - low_[a]) * scale_[a]);
+            return std::clamp(i, 0, kSide - 1);
+        };
+        return static_cast<uint16_t>((q(p.X0, 0) * kSide + q(p.Y0, 1)) * kSide + q(p.Z0, 2));
+    }
+    double low_[3], scale_[3];
+    int bits_;
+    bool by_cell_ = false;
+};
+
 // Replaces every corner left in by its vertex: the point of the first corner
 // with the same position. Returns the number of vertices.
-int64_t find_vertices(MeshJob& job, uint16_t* ids, uint32_t* list, const int32_t* cancel,
-                      bool& short_of_memory) {
+int64_t find_vertices(MeshJob& job, const Sums& sums, uint16_t* ids, CornerEntry* list,
+                      const int32_t* cancel, bool& short_of_memory) {
     uint32_t* corners = job.corners;
     const PointRecord* points = job.points;
     const int64_t n = 3 * job.facets;
-    const int bits = bucket_bits(n);
+    const PositionBuckets place(job, sums, bucket_bits(n));
+    const int bits = place.bits();
     std::vector<uint64_t> start;
-    sort_into_buckets(n, bits, ids, list, start, [&](int64_t c) -> uint16_t {
-        if (corners[c] == kNone) return kSkip;
-        return bucket_of_hash(hash_of(key_of(points[corners[c]])), bits);
-    });
+    sort_into_buckets(
+        n, bits, ids, list, start,
+        [&](int64_t c) -> uint16_t {
+            return corners[c] == kNone ? kSkip : place.bucket_of(points[corners[c]]);
+        },
+        [&](int64_t c) { return CornerEntry{corners[c], static_cast<uint32_t>(c)}; });
     if (cancelled(cancel)) return 0;
 
-    const int64_t buckets = int64_t{1} << bits;
+    const int64_t buckets = static_cast<int64_t>(start.size()) - 1;
     int64_t vertices = 0;
     std::atomic<bool> failed = false;
 #pragma omp parallel reduction(+ : vertices) if (n >= kParallelMin)
     {
         VertexTable table;
+        std::vector<Key> keys;
 #pragma omp for schedule(dynamic, 8)
         for (int64_t b = 0; b < buckets; ++b) {
             if (failed || cancelled(cancel)) continue;
-            const uint64_t first = start[b], last = start[b + 1];
+            const CornerEntry* in = list + start[b];
+            const std::size_t count = start[b + 1] - start[b];
             try {
-                table.start(last - first);
-                for (uint64_t i = first; i < last; ++i) {
-                    // The corners ahead, then the points they name, on their way in.
-                    if (i + 16 < last) __builtin_prefetch(&corners[list[i + 16]]);
-                    if (i + 8 < last) __builtin_prefetch(&points[corners[list[i + 8]]]);
-                    const uint32_t c = list[i];
-                    const uint32_t point = corners[c];
-                    const Key k = key_of(points[point]);
-                    corners[c] = table.find_or_add(k, hash_of(k), point, vertices);
-                }
+                keys.resize(count);
+                table.start(count);
+                // The positions first: loads that wait for nothing, which the
+                // core overlaps.
+                for (std::size_t i = 0; i < count; ++i) keys[i] = key_of(points[in[i].point]);
+                for (std::size_t i = 0; i < count; ++i)
+                    corners[in[i].corner] =
+                        table.find_or_add(keys[i], hash_of(keys[i]), in[i].point, vertices);
             } catch (const std::bad_alloc&) {
                 failed = true;
             }
@@ -378,86 +437,149 @@ struct HalfEdge {
     uint64_t edge;  // the lower vertex in the high word, the higher in the low
     uint32_t third; // the facet's other vertex
     uint32_t item;  // 3 x facet + corner the half-edge leaves from
-    bool operator<(const HalfEdge& o) const {
-        return edge != o.edge ? edge < o.edge : third != o.third ? third < o.third : item < o.item;
+    bool upward;    // it leaves from the lower vertex
+    uint32_t next;  // the next half-edge along the same edge, in bucket order
+};
+
+struct EdgeSlot {
+    uint64_t edge;
+    uint32_t head; // the first half-edge along it; kNone: empty
+    uint32_t tail;
+    uint32_t users;
+};
+
+// A bucket's half-edges grouped by edge, each group in bucket order (so the
+// group's first half-edge is its lowest item).
+class EdgeTable {
+  public:
+    void start(std::size_t items) {
+        std::size_t size = 16;
+        while (size < items && size < (std::size_t{1} << 17)) size *= 2;
+        slots_.assign(size, EdgeSlot{0, kNone, kNone, 0});
+        used_ = 0;
     }
+    void add(std::vector<HalfEdge>& half, uint32_t i) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        half[i].next = kNone;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = mix(half[i].edge) & mask;; at = (at + 1) & mask) {
+            EdgeSlot& s = slots_[at];
+            if (s.head == kNone) {
+                s = {half[i].edge, i, i, 1};
+                ++used_;
+                return;
+            }
+            if (s.edge == half[i].edge) {
+                half[s.tail].next = i;
+                s.tail = i;
+                ++s.users;
+                return;
+            }
+        }
+    }
+    const std::vector<EdgeSlot>& slots() const { return slots_; }
+
+  private:
+    void grow() {
+        std::vector<EdgeSlot> old(slots_.size() * 2, EdgeSlot{0, kNone, kNone, 0});
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const EdgeSlot& s : old) {
+            if (s.head == kNone) continue;
+            std::size_t at = mix(s.edge) & mask;
+            while (slots_[at].head != kNone) at = (at + 1) & mask;
+            slots_[at] = s;
+        }
+    }
+    std::vector<EdgeSlot> slots_;
+    std::size_t used_ = 0;
 };
 
 inline uint64_t edge_of(uint32_t a, uint32_t b) {
     return a < b ? uint64_t{a} << 32 | b : uint64_t{b} << 32 | a;
 }
 
-// Counts the edges of every group of half-edges on the same two vertices and
-// joins the facets around each; `parent` gets each facet's set.
-EdgeCounts find_edges(MeshJob& job, uint16_t* ids, uint32_t* list, uint32_t* parent,
-                      const int32_t* cancel, bool& short_of_memory) {
+// Lists the half-edges of the facets that have edges by the bucket of the
+// edge they run along: a range of its lower vertex, so that a bucket holds
+// half-edges of one part of the model, whose corners lie near each other.
+std::vector<uint64_t> bucket_half_edges(const MeshJob& job, uint16_t* ids, uint32_t* list,
+                                        int bits) {
     const uint32_t* corners = job.corners;
-    const int64_t n = 3 * job.facets;
-    const int bits = bucket_bits(n);
+    // Vertices are points 0..point_count.
+    const uint64_t range = static_cast<uint64_t>(job.point_count) + 1;
     std::vector<uint64_t> start;
-    sort_into_buckets(n, bits, ids, list, start, [&](int64_t h) -> uint16_t {
-        const uint32_t* v = corners + (h - h % 3);
-        if (!has_edges(v)) return kSkip;
-        const int k = static_cast<int>(h % 3);
-        return bucket_of_hash(mix(edge_of(v[k], v[k == 2 ? 0 : k + 1])), bits);
-    });
-    if (cancelled(cancel)) return {};
+    sort_into_buckets(
+        3 * job.facets, bits, ids, list, start,
+        [&](int64_t h) -> uint16_t {
+            const uint32_t* v = corners + (h - h % 3);
+            if (!has_edges(v)) return kSkip;
+            const int k = static_cast<int>(h % 3);
+            const uint64_t lower = std::min(v[k], v[k == 2 ? 0 : k + 1]);
+            return static_cast<uint16_t>((lower << bits) / range);
+        },
+        [](int64_t h) { return static_cast<uint32_t>(h); });
+    return start;
+}
 
-#pragma omp parallel for schedule(static) if (job.facets >= kParallelMin)
-    for (int64_t f = 0; f < job.facets; ++f) parent[f] = static_cast<uint32_t>(f);
-    const FacetSets sets(parent);
-
-    const int64_t buckets = int64_t{1} << bits;
+// Counts the edges of every group of half-edges on the same two vertices.
+// Each half-edge but the first of its group gets in `link` the facet of the
+// first, the facets to join into shells afterwards in facet order, where a
+// model's neighbours lie near each other; the first gets kNone.
+EdgeCounts count_edges(const MeshJob& job, const uint32_t* list,
+                       const std::vector<uint64_t>& start, uint32_t* link, const int32_t* cancel,
+                       bool& short_of_memory) {
+    const uint32_t* corners = job.corners;
+    const int64_t buckets = static_cast<int64_t>(start.size()) - 1;
     int64_t edges = 0, open = 0, non_manifold = 0, inconsistent = 0, duplicates = 0;
     std::atomic<bool> failed = false;
-#pragma omp parallel reduction(+ : edges, open, non_manifold, inconsistent, duplicates) if (n >= kParallelMin)
+#pragma omp parallel reduction(+ : edges, open, non_manifold, inconsistent, duplicates) if (3 * job.facets >= kParallelMin)
     {
-        std::vector<HalfEdge> group;
+        std::vector<HalfEdge> half;
+        EdgeTable table;
+        std::vector<uint32_t> thirds;
 #pragma omp for schedule(dynamic, 8)
         for (int64_t b = 0; b < buckets; ++b) {
             if (failed || cancelled(cancel)) continue;
-            const uint64_t first = start[b], last = start[b + 1];
+            const uint32_t* in = list + start[b];
+            const std::size_t count = start[b + 1] - start[b];
             try {
-                group.resize(last - first);
+                half.resize(count);
+                table.start(count);
             } catch (const std::bad_alloc&) {
                 failed = true;
                 continue;
             }
-            for (uint64_t i = first; i < last; ++i) {
-                if (i + 16 < last) __builtin_prefetch(&corners[list[i + 16] - list[i + 16] % 3]);
-                const uint32_t item = list[i];
+            for (std::size_t i = 0; i < count; ++i) {
+                const uint32_t item = in[i];
                 const uint32_t* v = corners + (item - item % 3);
                 const int k = static_cast<int>(item % 3);
-                const uint32_t from = v[k], to = v[(k + 1) % 3], third = v[(k + 2) % 3];
-                group[i - first] = {edge_of(from, to), third, item};
+                const uint32_t from = v[k], to = v[(k + 1) % 3];
+                half[i] = {edge_of(from, to), v[(k + 2) % 3], item, from < to, kNone};
             }
-            std::sort(group.begin(), group.end());
-            for (std::size_t g = 0; g < group.size();) {
-                std::size_t e = g + 1;
-                while (e < group.size() && group[e].edge == group[g].edge) ++e;
-                const std::size_t users = e - g;
+            for (std::size_t i = 0; i < count; ++i) table.add(half, static_cast<uint32_t>(i));
+            for (const EdgeSlot& e : table.slots()) {
+                if (e.head == kNone) continue;
+                const HalfEdge& lead = half[e.head];
+                const uint32_t users = e.users;
                 ++edges;
                 if (users == 1) ++open;
                 if (users >= 3) ++non_manifold;
-                if (users == 2) {
-                    // A half-edge runs upward when it leaves from the lower vertex.
-                    auto upward = [&](const HalfEdge& h) {
-                        const uint32_t* v = corners + (h.item - h.item % 3);
-                        return v[h.item % 3] < v[(h.item % 3 + 1) % 3];
-                    };
-                    if (upward(group[g]) == upward(group[g + 1])) ++inconsistent;
-                }
+                if (users == 2 && lead.upward == half[half[e.head].next].upward) ++inconsistent;
                 // Facets on the same three vertices meet at all three edges; they
                 // are counted at the edge of their two lowest vertices only.
-                const uint32_t high = static_cast<uint32_t>(group[g].edge);
-                for (std::size_t r = g; r < e;) {
-                    std::size_t s = r + 1;
-                    while (s < e && group[s].third == group[r].third) ++s;
-                    if (group[r].third > high) duplicates += static_cast<int64_t>(s - r - 1);
-                    r = s;
+                const uint32_t high = static_cast<uint32_t>(e.edge);
+                link[lead.item] = kNone;
+                const uint32_t leader = lead.item / 3;
+                thirds.clear();
+                for (uint32_t i = lead.next; i != kNone; i = half[i].next) {
+                    link[half[i].item] = leader;
+                    if (half[i].third > high) thirds.push_back(half[i].third);
                 }
-                for (std::size_t i = g + 1; i < e; ++i) sets.join(group[g].item / 3, group[i].item / 3);
-                g = e;
+                if (thirds.empty()) continue;
+                if (lead.third > high) thirds.push_back(lead.third);
+                std::sort(thirds.begin(), thirds.end());
+                duplicates += static_cast<int64_t>(thirds.size()) -
+                              (std::unique(thirds.begin(), thirds.end()) - thirds.begin());
             }
         }
     }
@@ -465,10 +587,22 @@ EdgeCounts find_edges(MeshJob& job, uint16_t* ids, uint32_t* list, uint32_t* par
     return {edges, open, non_manifold, inconsistent, duplicates};
 }
 
-int64_t count_shells(const MeshJob& job, const uint32_t* parent) {
+// Joins the facets through their links and counts the sets.
+int64_t count_shells(const MeshJob& job, const uint32_t* link, uint32_t* parent) {
+    const int64_t facets = job.facets;
+    const bool parallel = facets >= kParallelMin;
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int64_t f = 0; f < facets; ++f) parent[f] = static_cast<uint32_t>(f);
+    const FacetSets sets(parent);
+#pragma omp parallel for schedule(static) if (parallel)
+    for (int64_t f = 0; f < facets; ++f) {
+        if (!has_edges(job.corners + 3 * f)) continue;
+        for (int k = 0; k < 3; ++k)
+            if (link[3 * f + k] != kNone) sets.join(static_cast<uint32_t>(f), link[3 * f + k]);
+    }
     int64_t shells = 0;
-#pragma omp parallel for schedule(static) reduction(+ : shells) if (job.facets >= kParallelMin)
-    for (int64_t f = 0; f < job.facets; ++f)
+#pragma omp parallel for schedule(static) reduction(+ : shells) if (parallel)
+    for (int64_t f = 0; f < facets; ++f)
         shells += has_edges(job.corners + 3 * f) && parent[f] == static_cast<uint32_t>(f);
     return shells;
 }
@@ -482,7 +616,8 @@ MeshJob::~MeshJob() {
 bool take_corners(const Store& s, MeshJob& job) {
     if (!s.has_model()) return false;
     const int64_t facets = s.triangle_count;
-    // Items are numbered 3 x facet + corner in 32 bits, kNone apart.
+    // Items are numbered 3 x facet + corner in 32 bits, kNone apart; such a
+    // model would need a store of 220 GB.
     if (3 * facets >= kNone) return false;
     const std::size_t bytes = std::max<std::size_t>(3 * facets, 1) * sizeof(uint32_t);
     auto* c = static_cast<uint32_t*>(std::malloc(bytes));
@@ -514,24 +649,36 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const int32_t* cancel) {
     const Sums sums = measure_geometry(job, cancel);
     if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
 
+    // Memory beyond the corners' 12 bytes a facet, in bytes a facet: 6 for
+    // the bucket numbers and 24 of work, first the corners listed by
+    // position, then the half-edges listed by edge and their links, then the
+    // links and the facets' sets.
     const std::size_t items = static_cast<std::size_t>(3 * job.facets);
     Buffer<uint16_t> ids(items);
-    Buffer<uint32_t> list(items);
-    Buffer<uint32_t> parent(static_cast<std::size_t>(job.facets));
-    if (!ids || !list || !parent) return KELVRA_REPORT_NO_MEMORY;
+    Buffer<uint32_t> work(2 * items);
+    if (!ids || !work) return KELVRA_REPORT_NO_MEMORY;
     bool short_of_memory = false;
-    const int64_t vertices = find_vertices(job, ids.get(), list.get(), cancel, short_of_memory);
+    const int64_t vertices = find_vertices(job, sums, ids.get(),
+                                           reinterpret_cast<CornerEntry*>(work.get()), cancel,
+                                           short_of_memory);
     if (short_of_memory) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
-    const EdgeCounts e =
-        find_edges(job, ids.get(), list.get(), parent.get(), cancel, short_of_memory);
+
+    uint32_t* list = work.get();
+    uint32_t* link = work.get() + items;
+    const std::vector<uint64_t> start =
+        bucket_half_edges(job, ids.get(), list, bucket_bits(3 * job.facets));
+    ids.reset();
+    if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
+    const EdgeCounts e = count_edges(job, list, start, link, cancel, short_of_memory);
     if (short_of_memory) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
+    const int64_t shells = count_shells(job, link, /* parent, in the list's place */ list);
 
     report.vertices = vertices;
     report.nan_corners = sums.nan_corners;
     report.nan_facets = sums.nan_facets;
-    report.shells = count_shells(job, parent.get());
+    report.shells = shells;
     report.edges = e.edges;
     report.open_edges = e.open;
     report.non_manifold_edges = e.non_manifold;

@@ -12,21 +12,13 @@ namespace engine {
 // Below this many items a thread team costs more than it saves.
 inline constexpr int64_t kParallelMin = 16384;
 
-// DrawPoints when it has been made for the current model (the render makes it
-// on demand), else null.
-inline PointRecord* draw_points_of(Store& s) {
-    return s.draw_points.data() != nullptr && s.draw_points.size() == s.points.size()
-               ? s.draw_points.data()
-               : nullptr;
-}
-
 // Runs `body` on points 1..N; with Mirror, copies each point's new X, Y, Z into
 // the same record of DrawPoints when that exists.
 template <bool Mirror, class Body> void for_each_point(Store& s, Body body) {
     const int64_t n = s.point_count;
     if (n < 1) return;
     PointRecord* __restrict p = s.points.data();
-    PointRecord* __restrict d = Mirror ? draw_points_of(s) : nullptr;
+    PointRecord* __restrict d = Mirror ? matching_draw_points(s) : nullptr;
     if (d != nullptr) {
 #pragma omp parallel for schedule(static) if (n >= kParallelMin)
         for (int64_t i = 1; i <= n; ++i) {

@@ -4,11 +4,13 @@
 // as a file load does.
 #pragma once
 
+#include "store.h"
+
 namespace engine {
 
 // Edges of 100; finished unturned, then turned a quarter turn about x.
-void create_cube();
+void create_cube(const ModelInputs& inputs);
 // Radius 100, 20 rings of 20 points between the two poles.
-void create_sphere();
+void create_sphere(const ModelInputs& inputs);
 
 } // namespace engine

@@ -60,10 +60,15 @@ uint64_t available_memory() {
     return std::strtoull(field + std::strlen("MemAvailable:"), nullptr, 10) * 1024;
 }
 
+
+} // namespace
+
 bool fits_in_memory(uint64_t bytes) {
     if (memory_cap != 0 && bytes > memory_cap) return false;
     return bytes <= available_memory();
 }
+
+namespace {
 
 // Points and triangles are cut into the same number of pieces, so that for
 // models whose triangle t uses points near 3t (all read models) a thread
@@ -128,19 +133,13 @@ int32_t fold_far_point(int64_t n, const FinishPiece* pieces, std::size_t count) 
     return far;
 }
 
-PointRecord* matching_draw_points(Store& s) {
-    const bool matches = s.draw_points.data() != nullptr &&
-                         s.draw_points.size() == static_cast<std::size_t>(s.point_count) + 1;
-    return matches ? s.draw_points.data() : nullptr;
-}
-
 } // namespace
 
 void set_store_memory_cap(uint64_t bytes) {
     memory_cap = bytes;
 }
 
-bool resize_store(int64_t point_count, int64_t triangle_count) {
+bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
     Store& s = store();
     s.points.reset();
     s.draw_points.reset();
@@ -165,7 +164,7 @@ bool resize_store(int64_t point_count, int64_t triangle_count) {
     s.point_count = static_cast<int32_t>(point_count);
     s.triangle_count = static_cast<int32_t>(triangle_count);
     s.far_point = point_count >= 1 ? 1 : 0;
-    kelvra_send_message(s.settings.TargetWindow, UM_MODEL_CHANGED, 0, 0);
+    kelvra_send_message(notify_window, UM_MODEL_CHANGED, 0, 0);
     return true;
 }
 
@@ -201,12 +200,12 @@ void set_triangle_high_low() {
         fold_limits(first.MidX, first.MidY, first.MidZ, pieces.data(), pieces.size(), mids_of);
 }
 
-void finish_model() {
+void finish_model(int32_t gradient_dir) {
     Store& s = store();
     if (s.point_count < 0) return;
     const std::vector<FinishPiece> pieces =
         fold_pieces<true, true>(s, matching_draw_points(s), true);
-    finish_filled_model(pieces.data(), pieces.size());
+    finish_filled_model(pieces.data(), pieces.size(), gradient_dir);
 }
 
 void settle_extremes(const FinishPiece* pieces, std::size_t count, const float first_point[3],
@@ -228,22 +227,17 @@ void set_markers() {
     if (s.point_count >= 1) s.points[1].Marker = -1, s.points[s.point_count].Marker = 1;
 }
 
-ModelColors::ModelColors() {
-    const Store& s = store();
-    const int32_t direction = s.settings.GradientDir;
+ModelColors::ModelColors(int32_t direction, const Limits& point_limits,
+                         const Limits& triangle_limits) {
     if (!active_for(direction)) return;
     axis_ = (direction - 1) % 3;
-    const bool reversed = direction > 3; // blue at the high end
-    auto start = [&](GradientMemo& memo, const Limits& l) {
-        const float high = axis_ == 0 ? l.high_x : axis_ == 1 ? l.high_y : l.high_z;
-        const float low = axis_ == 0 ? l.low_x : axis_ == 1 ? l.low_y : l.low_z;
-        reversed ? memo.start(low, high) : memo.start(high, low);
-    };
-    start(points_, s.point_limits);
-    start(triangles_, s.triangle_limits);
+    const GradientEnds for_points = gradient_ends(point_limits, direction);
+    const GradientEnds for_triangles = gradient_ends(triangle_limits, direction);
+    points_.start(for_points.h, for_points.l);
+    triangles_.start(for_triangles.h, for_triangles.l);
 }
 
-void finish_filled_model(const FinishPiece* pieces, std::size_t count) {
+void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t gradient_dir) {
     Store& s = store();
     const int64_t n = s.point_count, m = s.triangle_count;
     if (n < 0) return;
@@ -258,12 +252,12 @@ void finish_filled_model(const FinishPiece* pieces, std::size_t count) {
 
     // Colours. Right after a build the built and the current coordinates
     // agree, so the point limits are those of the built ones.
-    if (!ModelColors::active_for(s.settings.GradientDir)) return;
+    if (!ModelColors::active_for(gradient_dir)) return;
     PointRecord* draw = matching_draw_points(s);
     const Pieces cuts = cut(n, m);
 #pragma omp parallel if (cuts.count > 1)
     {
-        ModelColors colors;
+        ModelColors colors(gradient_dir, s.point_limits, s.triangle_limits);
 #pragma omp for schedule(static)
         for (int64_t k = 0; k < cuts.count; ++k) {
             for (int64_t i = cuts.point_begin(k); i < cuts.point_begin(k + 1); ++i) {

@@ -3,7 +3,8 @@
 // A builder calls resize_store (the old model goes, UM_MODEL_CHANGED is
 // sent), fills X, Y, Z of the points and P1, P2, P3 of the triangles, then
 // calls finish_model. Record 0 of every array exists, is zero and is never
-// used; corner indices are 1-based.
+// used; corner indices are 1-based. What a build takes from outside the model
+// (ModelInputs) is passed in; the exports say where it comes from.
 #pragma once
 
 #include "gradient.h"
@@ -53,7 +54,9 @@ struct Store {
     int32_t far_point = 0;
     Limits point_limits{};
     Limits triangle_limits{};
-    RenderSettings settings{}; // the copy made by the last render that found a model
+    // The copy made by the last render that found a model. The render works
+    // from it; only the exports read it otherwise.
+    RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
@@ -66,22 +69,45 @@ struct Store {
     bool has_model() const { return point_count >= 0; }
 };
 
+// DrawPoints when it has been made for the current model (a points frame
+// makes it on demand, and may have done so inside UM_MODEL_CHANGED), else
+// null: whatever writes the points writes it too.
+inline PointRecord* matching_draw_points(Store& s) {
+    return s.draw_points.data() != nullptr && s.draw_points.size() == s.points.size()
+               ? s.draw_points.data()
+               : nullptr;
+}
+
 // The process-wide store behind the exports.
 Store& store();
 
+// What building a model takes from outside it: the window told of the new
+// store (0: none) and the direction the model is coloured in (outside 1..6:
+// not coloured).
+struct ModelInputs {
+    uint32_t notify_window = 0;
+    int32_t gradient_dir = 0;
+};
+
 // Discards the arrays and creates them anew, zero-filled, for the given counts,
-// then sends UM_MODEL_CHANGED to the settings' TargetWindow. Returns false, with
-// the store left in the no-model state, when the arrays cannot be made (too
-// large for the machine's memory, or an index beyond the signed 32-bit range);
-// the caller reports "Out of memory".
-bool resize_store(int64_t point_count, int64_t triangle_count);
+// then sends UM_MODEL_CHANGED to `notify_window` (none when 0). Returns false,
+// with the store left in the no-model state, when the arrays cannot be made
+// (too large for the machine's memory, or an index beyond the signed 32-bit
+// range); the caller reports "Out of memory".
+bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_window);
+
+// Whether `bytes` more can be had from the machine's available memory (and
+// within the cap below), so that memory the system would only promise is
+// not taken.
+bool fits_in_memory(uint64_t bytes);
 
 // Limits what resize_store may take, below what the machine has available;
 // 0 lifts the limit. The fuzzer uses it to keep declared counts small.
 void set_store_memory_cap(uint64_t bytes);
 
-// Built coordinates, markers, far point, limits and both colourings, in order.
-void finish_model();
+// Built coordinates, markers, far point, limits and both colourings (by
+// `gradient_dir`), in order.
+void finish_model(int32_t gradient_dir);
 void find_far_point();
 void set_triangle_high_low();
 
@@ -178,11 +204,19 @@ void settle_extremes(const FinishPiece* pieces, std::size_t count, const float f
 // Marker -1 on point 1, then +1 on point N.
 void set_markers();
 
-// The colours of the store's GradientDir against its settled limits, as
-// gradient.h colours them. Remembers recent values, so keep one per thread.
+// The limits of a direction's axis (1..6 as GradientDir; (d - 1) % 3 is the
+// axis) in gradient_color's order (h, l): 1..3 put blue at the low end, 4..6
+// at the high end.
+struct GradientEnds {
+    float h, l;
+};
+GradientEnds gradient_ends(const Limits& limits, int32_t direction);
+
+// The colours of a direction against a model's settled limits, as gradient.h
+// colours them. Remembers recent values, so keep one per thread.
 class ModelColors {
   public:
-    ModelColors();
+    ModelColors(int32_t direction, const Limits& point_limits, const Limits& triangle_limits);
     // False for a GradientDir outside 1..6, which leaves colours as they are.
     bool active() const { return axis_ >= 0; }
     static bool active_for(int32_t direction) { return direction >= 1 && direction <= 6; }
@@ -198,7 +232,7 @@ class ModelColors {
 // The rest of finish_model once X0, Y0, Z0 hold X, Y, Z in Points (and
 // DrawPoints, when present), every centre is set, and `pieces` were folded
 // over points 1..N and triangles 1..M in order: markers, far point, limits and
-// colours.
-void finish_filled_model(const FinishPiece* pieces, std::size_t count);
+// colours (by `gradient_dir`).
+void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t gradient_dir);
 
 } // namespace engine

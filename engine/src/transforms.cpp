@@ -19,23 +19,19 @@ void scale(Store& s, double m) {
 
 } // namespace
 
-void move_up(Store& s) {
-    const double d = s.settings.MoveDistance;
+void move_up(Store& s, double d) {
     for_each_point<true>(s, [d](PointRecord& p) { p.Y = static_cast<float>(p.Y - d); });
 }
 
-void move_down(Store& s) {
-    const double d = s.settings.MoveDistance;
+void move_down(Store& s, double d) {
     for_each_point<true>(s, [d](PointRecord& p) { p.Y = static_cast<float>(p.Y + d); });
 }
 
-void move_left(Store& s) {
-    const double d = s.settings.MoveDistance;
+void move_left(Store& s, double d) {
     for_each_point<true>(s, [d](PointRecord& p) { p.X = static_cast<float>(p.X - d); });
 }
 
-void move_right(Store& s) {
-    const double d = s.settings.MoveDistance;
+void move_right(Store& s, double d) {
     for_each_point<true>(s, [d](PointRecord& p) { p.X = static_cast<float>(p.X + d); });
 }
 

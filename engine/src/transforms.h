@@ -14,11 +14,11 @@
 
 namespace engine {
 
-// By the MoveDistance of the store's settings copy (the last render's).
-void move_up(Store& s);
-void move_down(Store& s);
-void move_left(Store& s);
-void move_right(Store& s);
+// By `distance` frame pixels.
+void move_up(Store& s, double distance);
+void move_down(Store& s, double distance);
+void move_left(Store& s, double distance);
+void move_right(Store& s, double distance);
 // By (dx, dy) frame pixels, whatever MoveDistance says.
 void move_by(Store& s, double dx, double dy);
 

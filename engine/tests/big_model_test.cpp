@@ -1,7 +1,10 @@
 // Models whose triangles are smaller than a pixel, through the library as a
-// client sees it: they show as their surface.
+// client sees it: they show as their surface, and a frame that cannot get its
+// memory leaves the process running.
 #include "temp_folder.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <kelvra/kelvra.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -144,6 +149,105 @@ TEST(SubPixelTriangles, TheDefaultsShowTheWholeSurfaceInItsColours) {
         EXPECT_EQ(missing, 0u) << "of " << covered << " pixels the unculled frame covers";
         EXPECT_LE(rim_missing * 100, covered) << "of " << covered << " pixels";
         EXPECT_EQ(lines, 0u) << "of " << covered << " pixels";
+    }
+}
+
+// ---- Frames without the memory they need ----
+
+std::vector<std::string> boxes;
+
+int32_t keep_box(const char* text, const char*, uint32_t, void*) {
+    boxes.emplace_back(text);
+    return 1;
+}
+
+// What the process has mapped, in bytes.
+uint64_t address_space() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The triangles' identities, in array order.
+std::vector<std::array<int32_t, 4>> triangles_now() {
+    PointRecord* points;
+    TriangleRecord* tris;
+    int32_t n, m;
+    stl_GetDataPointers(&points, &n, &tris, &m);
+    std::vector<std::array<int32_t, 4>> out;
+    for (int32_t t = 1; t <= m; ++t)
+        out.push_back({tris[t].P1, tris[t].P2, tris[t].P3, tris[t].Color});
+    return out;
+}
+
+bool ascending_by_depth() {
+    PointRecord* points;
+    TriangleRecord* tris;
+    int32_t n, m;
+    stl_GetDataPointers(&points, &n, &tris, &m);
+    for (int32_t t = 2; t <= m; ++t)
+        if (tris[t - 1].Depth > tris[t].Depth) return false;
+    return true;
+}
+
+// In a process of its own: a model that loads, then an address space that
+// leaves its frames `room` bytes to spare. Every frame arrives, showing the
+// background or the model; "Out of memory" is said at most once; the
+// triangles stay the model's, and in depth order when the frame drew them.
+int frame_with_room(uint64_t room) {
+    TempFolder dir;
+    write_torus(dir / "torus.stl", 500, 300); // 300 000 facets
+    Frame f(320, 240);
+    load_and_fit(dir / "torus.stl", f.width, f.height);
+    // A frame of points first, under no limit: the frame's threads start, as
+    // they would have long before in any program, and the buffers that
+    // triangles need are yet to come.
+    f.s.Details = 1;
+    f.render();
+    f.s.Details = 3;
+    std::vector<std::array<int32_t, 4>> model = triangles_now();
+    std::sort(model.begin(), model.end());
+    kelvra_set_message_box_hook(keep_box, nullptr);
+    const rlimit limit{address_space() + room, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    for (int frame = 0; frame < 3; ++frame) {
+        float turn = 0.1f;
+        stl_RotateAboutYAxis(&turn);
+        const std::size_t boxes_before = boxes.size();
+        const std::vector<int32_t> pixels = f.render();
+        if (pixels.front() != kBG || pixels.back() != kBG) return 3; // no frame arrived
+        const bool drawn =
+            std::any_of(pixels.begin(), pixels.end(), [](int32_t p) { return p != kBG; });
+        if (drawn && boxes.size() > boxes_before) return 6; // said, yet drawn
+        if (drawn && !ascending_by_depth()) return 7;
+        std::vector<std::array<int32_t, 4>> now = triangles_now();
+        std::sort(now.begin(), now.end());
+        if (now != model) return 8;
+    }
+    if (boxes.size() > 1) return 4;
+    if (!boxes.empty() && boxes.front() != "Out of memory") return 5;
+    return 0;
+}
+
+TEST(OutOfMemory, AFrameWithoutRoomShowsTheBackgroundOrTheModel) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child's threads come and go as its team resizes; small stacks let
+    // them start within the limit, so that only the frame's own memory runs
+    // short.
+    setenv("OMP_STACKSIZE", "256K", 1);
+    // Too little for any frame of triangles; enough for one without a second
+    // copy of the records; enough for all.
+    for (const uint64_t mb : {8, 16, 64}) {
+        SCOPED_TRACE(std::to_string(mb) + " MB to spare");
+        EXPECT_EXIT(std::exit(frame_with_room(mb << 20)), ::testing::ExitedWithCode(0), "");
     }
 }
 

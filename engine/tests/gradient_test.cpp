@@ -121,7 +121,6 @@ TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
 class GradientDirections : public ::testing::Test {
   protected:
     void SetUp() override {
-        store().settings = RenderSettings{};
         ASSERT_NO_FATAL_FAILURE(build_model({{0, 4, 2}, {1, 3, 0}, {2, 2, 4}, {3, 1, 1}, {4, 0, 3}},
                                             {{2, 2, 2}, {3, 3, 3}, {4, 4, 4}}));
         ASSERT_NO_FATAL_FAILURE(make_draw_points());
@@ -137,9 +136,8 @@ TEST_F(GradientDirections, EveryDirectionColoursPointsAndTrianglesAlongItsAxis) 
     const Xyz pts[] = {{0, 4, 2}, {1, 3, 0}, {2, 2, 4}, {3, 1, 1}, {4, 0, 3}};
     for (int32_t dir = 1; dir <= 6; ++dir) {
         SCOPED_TRACE(dir);
-        store().settings.GradientDir = dir;
-        set_point_gradient_colors();
-        set_triangle_gradient_colors();
+        set_point_gradient_colors(dir);
+        set_triangle_gradient_colors(dir);
         auto along = [dir](const Xyz& p) { return dir % 3 == 1 ? p.x : dir % 3 == 2 ? p.y : p.z; };
         // t from blue's end: the low end for 1..3, the high end for 4..6.
         auto t_of = [dir](double v, double low, double high) {
@@ -167,9 +165,8 @@ TEST_F(GradientDirections, OtherDirectionsChangeNoColour) {
         Store& s = store();
         for (int i = 1; i <= 5; ++i) s.points[i].Color = s.draw_points[i].Color = 1234 + i;
         for (int t = 1; t <= 3; ++t) s.triangles[t].Color = 99 + t;
-        s.settings.GradientDir = dir;
-        set_point_gradient_colors();
-        set_triangle_gradient_colors();
+        set_point_gradient_colors(dir);
+        set_triangle_gradient_colors(dir);
         for (int i = 1; i <= 5; ++i) {
             EXPECT_EQ(s.points[i].Color, 1234 + i);
             EXPECT_EQ(s.draw_points[i].Color, 1234 + i);
@@ -182,8 +179,7 @@ TEST_F(GradientDirections, OtherDirectionsChangeNoColour) {
 // model; the colours still span the whole ramp because they are measured
 // against the built coordinates' own limits.
 TEST(GradientPointColours, AfterARefitStillSpanTheWholeRamp) {
-    store().settings = RenderSettings{};
-    create_cube();
+    create_cube({});
     Store& s = store();
     float half_turn = 3.14159265f;
     resize_image(s, 800, 600);
@@ -201,8 +197,7 @@ TEST(GradientPointColours, AfterARefitStillSpanTheWholeRamp) {
     // ...and the colours those of the built cube, corner by corner.
     for (int32_t dir = 1; dir <= 6; ++dir) {
         SCOPED_TRACE(dir);
-        s.settings.GradientDir = dir;
-        set_point_gradient_colors();
+        set_point_gradient_colors(dir);
         for (int i = 1; i <= 8; ++i) {
             const PointRecord& p = s.points[i];
             const float v = dir % 3 == 1 ? p.X0 : dir % 3 == 2 ? p.Y0 : p.Z0;
@@ -212,9 +207,7 @@ TEST(GradientPointColours, AfterARefitStillSpanTheWholeRamp) {
 }
 
 TEST(GradientPointColours, AModelFlatAlongTheAxisIsBlue) {
-    store().settings = RenderSettings{};
-    store().settings.GradientDir = 1;
-    ASSERT_NO_FATAL_FAILURE(build_model({{3, 0, 0}, {3, 5, 1}, {3, -2, 7}}));
+    ASSERT_NO_FATAL_FAILURE(build_model({{3, 0, 0}, {3, 5, 1}, {3, -2, 7}}, {}, {.gradient_dir = 1}));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(store().points[i].Color, 16711680);
 }
 

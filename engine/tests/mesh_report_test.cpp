@@ -362,20 +362,25 @@ Facets damaged_torus(int around, int across, unsigned seed) {
 
 TEST(MeshReport, ALargeDamagedMeshCountsAsTheDefinitionsSay) {
     TempFolder dir;
-    // Enough facets for every core and many buckets.
-    const Facets facets = damaged_torus(300, 120, 11);
-    ASSERT_GT(facets.size(), 70000u);
-    const Reference want = reference(facets);
-    load(dir, facets);
-    const kelvra_mesh_report got = measure();
-    EXPECT_EQ(counts_of(got), want.counts);
-    EXPECT_NEAR(got.area, want.area, 1e-9 * want.area);
-    EXPECT_NEAR(got.volume, want.volume, 1e-9 * std::abs(want.volume));
-    // Every kind of fault is there to be counted.
-    for (int64_t n : {want.counts.open, want.counts.non_manifold, want.counts.inconsistent,
-                      want.counts.degenerate, want.counts.duplicates, want.counts.nan_facets})
-        EXPECT_GT(n, 0);
-    EXPECT_GT(want.counts.shells, 1);
+    // Enough facets for every core and many buckets; then the same with a
+    // far facet that leaves the rest in one small corner of the box.
+    const Facets damaged = damaged_torus(300, 120, 11);
+    ASSERT_GT(damaged.size(), 70000u);
+    for (const Facets& facets :
+         {damaged, plus(damaged, {{Vec{1e6f, 1e6f, 1e6f}, Vec{1e6f + 1, 1e6f, 1e6f},
+                                   Vec{1e6f, 1e6f + 1, 1e6f}}})}) {
+        const Reference want = reference(facets);
+        load(dir, facets);
+        const kelvra_mesh_report got = measure();
+        EXPECT_EQ(counts_of(got), want.counts);
+        EXPECT_NEAR(got.area, want.area, 1e-9 * want.area);
+        EXPECT_NEAR(got.volume, want.volume, 1e-9 * std::abs(want.volume));
+        // Every kind of fault is there to be counted.
+        for (int64_t n : {want.counts.open, want.counts.non_manifold, want.counts.inconsistent,
+                          want.counts.degenerate, want.counts.duplicates, want.counts.nan_facets})
+            EXPECT_GT(n, 0);
+        EXPECT_GT(want.counts.shells, 1);
+    }
 }
 
 TEST(MeshReport, AnUndamagedTorusIsOneSolid) {

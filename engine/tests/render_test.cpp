@@ -592,6 +592,10 @@ TEST_F(RenderBackground, TransparentPixelsShowTheCurrentColour) {
 
 TEST_F(RenderBackground, NothingDecodableLeavesTheColour) {
     load("good.png", fixtures::png_of(halves(4, 2, 0xFFFF0000, 0xFF0000FF)));
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(kelvra_background_size(&w, &h), 1); // a client can tell
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
     for (const char* name : {"bad.png", "missing.jpg"}) {
         SCOPED_TRACE(name);
         if (std::string(name) == "bad.png") {
@@ -600,6 +604,10 @@ TEST_F(RenderBackground, NothingDecodableLeavesTheColour) {
             std::string path = dir / name;
             stl_LoadBGImage(path.data());
         }
+        EXPECT_EQ(kelvra_background_size(&w, &h), 0);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+        EXPECT_EQ(kelvra_background_size(nullptr, nullptr), 0);
         for (int fit : {1, 0}) {
             c.s.BGImageFit = fit;
             c.fill(0);

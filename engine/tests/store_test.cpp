@@ -36,12 +36,10 @@ class StoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         window = kelvra_window_register(count_model_changed, nullptr);
-        store().settings.TargetWindow = window;
         messages = 0;
     }
     void TearDown() override {
         engine::set_store_memory_cap(0);
-        store().settings = {};
         kelvra_window_unregister(window);
     }
     uint32_t window = 0;
@@ -55,13 +53,13 @@ bool all_zero(const void* p, std::size_t bytes) {
 }
 
 TEST_F(StoreTest, ResizeMakesZeroedArraysThenNotifies) {
-    ASSERT_TRUE(engine::resize_store(5, 1));
+    ASSERT_TRUE(engine::resize_store(5, 1, window));
     store().points[3].X = 1;
     ASSERT_TRUE(store().draw_points.allocate(6));
     store().far_point = 4;
     messages = 0;
 
-    ASSERT_TRUE(engine::resize_store(300000, 100000));
+    ASSERT_TRUE(engine::resize_store(300000, 100000, window));
     const engine::Store& s = store();
     EXPECT_EQ(s.point_count, 300000);
     EXPECT_EQ(s.triangle_count, 100000);
@@ -72,7 +70,7 @@ TEST_F(StoreTest, ResizeMakesZeroedArraysThenNotifies) {
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(arrays_inside);
 
-    ASSERT_TRUE(engine::resize_store(0, 0));
+    ASSERT_TRUE(engine::resize_store(0, 0, window));
     EXPECT_EQ(s.point_count, 0);
     EXPECT_EQ(s.far_point, 0);
     EXPECT_TRUE(all_zero(s.points.data(), sizeof(PointRecord)));
@@ -93,10 +91,10 @@ TEST_F(StoreTest, ResizeBeyondLimitsLeavesNoModelAndSendsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(engine::resize_store(3, 1));
+        ASSERT_TRUE(engine::resize_store(3, 1, window));
         messages = 0;
         engine::set_store_memory_cap(c.cap);
-        EXPECT_FALSE(engine::resize_store(c.points, c.triangles));
+        EXPECT_FALSE(engine::resize_store(c.points, c.triangles, window));
         EXPECT_EQ(store().point_count, -1);
         EXPECT_EQ(store().triangle_count, -1);
         EXPECT_EQ(store().points.data(), nullptr);
@@ -105,7 +103,7 @@ TEST_F(StoreTest, ResizeBeyondLimitsLeavesNoModelAndSendsNothing) {
         engine::set_store_memory_cap(0);
     }
     engine::set_store_memory_cap(3001 * 40 + 1001 * 36);
-    EXPECT_TRUE(engine::resize_store(3000, 1000)) << "exactly the cap fits";
+    EXPECT_TRUE(engine::resize_store(3000, 1000, window)) << "exactly the cap fits";
 }
 
 // ---- finish_model against the serial steps ----
@@ -141,8 +139,9 @@ int32_t serial_color(int32_t dir, float x, float y, float z, const engine::Limit
     return dir <= 3 ? engine::gradient_color(v, hi, lo) : engine::gradient_color(v, lo, hi);
 }
 
-// The steps one after another, on copies of the store's arrays.
-Finished serial_finish() {
+// The steps one after another, on copies of the store's arrays, coloured by
+// `dir`.
+Finished serial_finish(int32_t dir) {
     const engine::Store& s = store();
     const int64_t n = s.point_count, m = s.triangle_count;
     Finished f{{s.points.data(), s.points.data() + n + 1},
@@ -169,7 +168,6 @@ Finished serial_finish() {
     }
     f.point_limits = serial_limits(
         n, [&](int64_t i, float& x, float& y, float& z) { x = p[i].X, y = p[i].Y, z = p[i].Z; });
-    const int32_t dir = s.settings.GradientDir;
     const bool colours = dir >= 1 && dir <= 6;
     for (int64_t i = 1; i <= n && colours; ++i) {
         p[i].Color = serial_color(dir, p[i].X0, p[i].Y0, p[i].Z0, f.point_limits);
@@ -207,7 +205,7 @@ enum class Values { Random, FirstIsNaN, Specials, AtOrigin };
 
 // A model of n points and m triangles with random corners.
 void build(int64_t n, int64_t m, Values values, std::mt19937& random) {
-    ASSERT_TRUE(engine::resize_store(n, m));
+    ASSERT_TRUE(engine::resize_store(n, m, 0));
     engine::Store& s = store();
     std::uniform_real_distribution<float> coordinate(-500, 500);
     const float specials[] = {
@@ -253,15 +251,14 @@ TEST_F(StoreTest, FinishEqualsTheSerialSteps) {
         SCOPED_TRACE(c.name);
         build(c.points, c.triangles, c.values, random);
         engine::Store& s = store();
-        s.settings.GradientDir = c.direction;
         s.point_limits = s.triangle_limits = {1, 2, 3, 4, 5, 6}; // stale values must go
         if (c.draw_points) {
             ASSERT_TRUE(s.draw_points.allocate(c.points + 1));
             for (int64_t i = 0; i <= c.points; ++i)
                 s.draw_points[i].ScreenX = static_cast<float>(i);
         }
-        const Finished want = serial_finish();
-        engine::finish_model();
+        const Finished want = serial_finish(c.direction);
+        engine::finish_model(c.direction);
         expect_same_records(s.points.data(), want.points, "point");
         expect_same_records(s.triangles.data(), want.triangles, "triangle");
         if (c.draw_points)
@@ -279,15 +276,14 @@ TEST_F(StoreTest, FinishAgreesWithTheColouringOperations) {
     for (int32_t direction = 1; direction <= 6; ++direction) {
         SCOPED_TRACE(direction);
         build(40000, 20000, Values::Specials, random);
-        store().settings.GradientDir = direction;
-        engine::finish_model();
+        engine::finish_model(direction);
         const std::vector<PointRecord> points(store().points.data(), store().points.data() + 40001);
         const std::vector<TriangleRecord> triangles(store().triangles.data(),
                                                     store().triangles.data() + 20001);
         const engine::Limits limits = store().point_limits;
         engine::set_point_high_low();
-        engine::set_point_gradient_colors();
-        engine::set_triangle_gradient_colors();
+        engine::set_point_gradient_colors(direction);
+        engine::set_triangle_gradient_colors(direction);
         expect_same_limits(store().point_limits, limits);
         expect_same_records(store().points.data(), points, "point");
         expect_same_records(store().triangles.data(), triangles, "triangle");
@@ -363,14 +359,14 @@ TEST_F(StoreTest, AsciiSweepReadsAlikeWithAndWithoutWideVectors) {
         SCOPED_TRACE(piece);
         engine::set_reader_chunk_bytes(piece);
         engine::set_reader_wide_sweep(true);
-        engine::load_object_from_file(path);
+        engine::load_object_from_file(path, {});
         const engine::Store& s = store();
         ASSERT_GT(s.triangle_count, 1000);
         const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
         const std::vector<TriangleRecord> triangles(s.triangles.data(),
                                                     s.triangles.data() + s.triangles.size());
         engine::set_reader_wide_sweep(false);
-        engine::load_object_from_file(path);
+        engine::load_object_from_file(path, {});
         ASSERT_EQ(s.points.size(), points.size());
         ASSERT_EQ(s.triangles.size(), triangles.size());
         expect_same_records(s.points.data(), points, "point");
@@ -409,10 +405,8 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         engine::set_reader_chunk_bytes(c.piece_bytes);
         const std::string path = folder / (std::string(c.name) + ".stl");
         std::ofstream(path, std::ios::binary) << c.bytes;
-        store().settings.TargetWindow = renderer;
-        store().settings.GradientDir = c.direction;
         make_draw_points = c.draw_points;
-        engine::load_object_from_file(path);
+        engine::load_object_from_file(path, {renderer, c.direction});
         const engine::Store& s = store();
         ASSERT_GT(s.triangle_count, 1000);
         ASSERT_EQ(s.draw_points.data() != nullptr, c.draw_points);
@@ -425,7 +419,7 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         const int32_t far_point = s.far_point;
         const engine::Limits point_limits = s.point_limits, triangle_limits = s.triangle_limits;
 
-        engine::finish_model();
+        engine::finish_model(c.direction);
         expect_same_records(s.points.data(), points, "point");
         expect_same_records(s.triangles.data(), triangles, "triangle");
         if (c.draw_points) expect_same_records(s.draw_points.data(), draw, "draw point");
@@ -455,11 +449,11 @@ TEST_F(StoreTest, FarPointAndMarkers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t n = static_cast<int64_t>(c.xyz.size() / 3);
-        ASSERT_TRUE(engine::resize_store(n, 0));
+        ASSERT_TRUE(engine::resize_store(n, 0, window));
         for (int64_t i = 1; i <= n; ++i)
             store().points[i].X = c.xyz[3 * i - 3], store().points[i].Y = c.xyz[3 * i - 2],
             store().points[i].Z = c.xyz[3 * i - 1];
-        engine::finish_model();
+        engine::finish_model(0);
         EXPECT_EQ(store().far_point, c.far_point);
         store().far_point = 0;
         engine::find_far_point();

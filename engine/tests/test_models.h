@@ -20,10 +20,10 @@ using Corners = std::array<int32_t, 3>;
 
 // Replaces the model by these points and triangles (1-based corners) and
 // finishes it as every builder does.
-inline void build_model(const std::vector<Xyz>& points,
-                        const std::vector<Corners>& triangles = {}) {
-    ASSERT_TRUE(
-        resize_store(static_cast<int64_t>(points.size()), static_cast<int64_t>(triangles.size())));
+inline void build_model(const std::vector<Xyz>& points, const std::vector<Corners>& triangles = {},
+                        const ModelInputs& inputs = {}) {
+    ASSERT_TRUE(resize_store(static_cast<int64_t>(points.size()),
+                             static_cast<int64_t>(triangles.size()), inputs.notify_window));
     Store& s = store();
     for (std::size_t i = 0; i < points.size(); ++i) {
         s.points[i + 1].X = points[i].x;
@@ -35,7 +35,7 @@ inline void build_model(const std::vector<Xyz>& points,
         s.triangles[t + 1].P2 = triangles[t][1];
         s.triangles[t + 1].P3 = triangles[t][2];
     }
-    finish_model();
+    finish_model(inputs.gradient_dir);
 }
 
 // `count` points spread over [-range, range] on every axis, the same every run.

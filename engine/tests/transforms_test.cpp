@@ -23,7 +23,8 @@ using testing::Xyz;
 
 class Transforms : public ::testing::Test {
   protected:
-    // As after loading: no render has copied settings in yet.
+    // As after loading: no render has copied settings in yet (the exports
+    // read the distance of the moves from that copy).
     void SetUp() override { store().settings = RenderSettings{}; }
 };
 
@@ -44,22 +45,22 @@ std::vector<Operation> operations() {
     // The turns' sines and cosines, in double of the float angle.
     static const double c = std::cos(double(0.3f)), n = std::sin(double(0.3f));
     return {
-        {"MoveUp", move_up,
+        {"MoveUp", [](Store& s) { move_up(s, 7); },
          [](const PointRecord& p) {
              return Xyz{p.X, f(p.Y - 7.0), p.Z};
          },
          true},
-        {"MoveDown", move_down,
+        {"MoveDown", [](Store& s) { move_down(s, 7); },
          [](const PointRecord& p) {
              return Xyz{p.X, f(p.Y + 7.0), p.Z};
          },
          true},
-        {"MoveLeft", move_left,
+        {"MoveLeft", [](Store& s) { move_left(s, 7); },
          [](const PointRecord& p) {
              return Xyz{f(p.X - 7.0), p.Y, p.Z};
          },
          true},
-        {"MoveRight", move_right,
+        {"MoveRight", [](Store& s) { move_right(s, 7); },
          [](const PointRecord& p) {
              return Xyz{f(p.X + 7.0), p.Y, p.Z};
          },
@@ -119,7 +120,6 @@ TEST_F(Transforms, EveryOperationMatchesItsSerialDefinition) {
         auto points = testing::random_points(100003);
         ASSERT_NO_FATAL_FAILURE(build_model(points));
         Store& s = store();
-        s.settings.MoveDistance = 7;
         // Move the model away from its built position, so that Reset shows.
         rotate_about_y(s, 1.0f);
         // Limits that do not sit around the origin, so that centring shows.
@@ -149,7 +149,7 @@ TEST_F(Transforms, MovesUseTheDistanceOfTheLastRender) {
     ASSERT_NO_FATAL_FAILURE(build_model({{10, 20, 30}}));
     Store& s = store();
     // Before any render the copy is all zeros: the moves move by 0.
-    move_up(s), move_right(s);
+    stl_MoveUp(), stl_MoveRight();
     EXPECT_EQ(s.points[1].X, 10);
     EXPECT_EQ(s.points[1].Y, 20);
 
@@ -158,10 +158,10 @@ TEST_F(Transforms, MovesUseTheDistanceOfTheLastRender) {
     resize_image(s, 16, 16); // a client sizes the frame before its first render
     stl_Render(&viewer);
     viewer.MoveDistance = 100; // not rendered: the engine still moves by 5
-    move_up(s), move_left(s);
+    stl_MoveUp(), stl_MoveLeft();
     EXPECT_EQ(s.points[1].X, 5);
     EXPECT_EQ(s.points[1].Y, 15);
-    move_down(s), move_down(s), move_right(s);
+    stl_MoveDown(), stl_MoveDown(), stl_MoveRight();
     EXPECT_EQ(s.points[1].X, 10);
     EXPECT_EQ(s.points[1].Y, 25);
     EXPECT_EQ(s.points[1].Z, 30);
@@ -204,8 +204,7 @@ TEST_F(Transforms, HalfTurnAboutXFlipsYAndZ) {
 TEST_F(Transforms, CenterModelUsesTheLimitsLastComputed) {
     ASSERT_NO_FATAL_FAILURE(build_model({{10, 0, 0}, {30, 4, -2}}));
     Store& s = store();
-    s.settings.MoveDistance = 10;
-    move_right(s);
+    move_right(s, 10);
     // Limits from before the move: the model ends 10 right of the centre.
     center_model(s);
     EXPECT_EQ(s.points[1].X, 0);

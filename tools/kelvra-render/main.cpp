@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <kelvra/kelvra.h>
 #include <optional>
+#include <platform/files.h>
 #include <platform/profile.h>
+#include <platform/text_field.h>
 #include <settings/settings.h>
 #include <string>
 #include <vector>
@@ -25,8 +27,21 @@ int32_t report(const char* text, const char*, uint32_t, void* user) {
     return 1;
 }
 
+// A relative picture named by a settings file, found as the viewer finds it:
+// beside the settings file when it is there, else below the data folder.
+std::string picture_of_settings_file(const std::string& picture, const std::string& settings) {
+    if (picture.empty() || picture.front() == '/') return picture;
+    const auto slash = settings.rfind('/');
+    const std::string beside =
+        (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + picture;
+    if (platform::file_exists(beside)) return beside;
+    return platform::data_folder() + picture;
+}
+
 // The settings the render starts from: the settings file's defaults (or the
-// file given), then the --set values. No picture unless one is named.
+// file given), then the --set values. No picture unless one is named; a
+// picture named by --set is taken from the current folder, as any file on
+// the command line.
 bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     s = viewer::default_settings();
     s.BGImage[0] = '\0';
@@ -46,6 +61,12 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
                 file, key.name, picture ? "" : shading ? "1" : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
+    }
+    if (!o.settings_file.empty()) {
+        const std::string picture =
+            picture_of_settings_file(std::string(platform::field_text(s.BGImage)), o.settings_file);
+        if (platform::utf8_prefix_length(picture, platform::kTextFieldSize - 1) == picture.size())
+            platform::copy_to_field(s.BGImage, picture);
     }
     for (const auto& [key, value] : o.sets) viewer::set_setting(s, key, value);
     return true;
@@ -112,11 +133,23 @@ int main(int argc, char** argv) {
     }
     s.rs.TargetWindow = 0;
     s.rs.TargetDC = dc;
-    if (s.BGImage[0] != '\0') stl_LoadBGImage(s.BGImage);
+    if (s.BGImage[0] != '\0') {
+        stl_LoadBGImage(s.BGImage);
+        if (!kelvra_background_size(nullptr, nullptr))
+            std::fprintf(stderr,
+                         "kelvra-render: warning: cannot read the picture %s; the background is "
+                         "BGColor\n",
+                         s.BGImage);
+    }
 
     build_and_fit(o, s);
     int status = 0;
     if (failed || stl_GetPointCount() < 0) {
+        status = 1;
+    } else if (stl_GetTriangleCount() == 0) {
+        // An empty thumbnail would hide that there is nothing to show: a file
+        // manager shows its own icon for a failure.
+        std::fprintf(stderr, "kelvra-render: %s holds no facets\n", o.model.c_str());
         status = 1;
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);

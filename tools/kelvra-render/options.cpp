@@ -14,13 +14,15 @@ const char* const kUsage =
     "Draws an STL model, the cube or the sphere as the viewer shows it and writes a PNG.\n"
     "\n"
     "  -o, --output OUT.png   the picture to write (or give it after MODEL)\n"
-    "  --size WxH             frame size in pixels (default 800x600)\n"
+    "  --size WxH             frame size in pixels (default 800x600); each side 1 to\n"
+    "                           32768, W x H at most 268435456 (16384x16384)\n"
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
     "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
     "                         refitted and turned so that that side faces the viewer\n"
-    "  --settings FILE        a viewer settings file (section \"All\")\n"
+    "  --settings FILE        a viewer settings file (section \"All\"); its relative\n"
+    "                           BGImage is found beside it or in the viewer's data folder\n"
     "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
     "                           Details Gradient GradientDir PointColor LineColor\n"
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
@@ -30,7 +32,10 @@ const char* const kUsage =
     "                         turns after the fit (and the view), in the order x, y, z\n"
     "  --help                 this text\n"
     "\n"
-    "Exit status: 0 written, 1 the model or the picture failed, 2 bad options.\n";
+    "A relative BGImage given with --set is taken from the current folder.\n"
+    "\n"
+    "Exit status: 0 written; 1 the model could not be read or holds no facets, or OUT\n"
+    "could not be written; 2 bad options.\n";
 
 namespace {
 
@@ -108,7 +113,8 @@ Parsed parse_options(const std::vector<std::string>& args) {
             if (!value(o.output) || o.output.empty()) return fail(a + " needs a file name");
         } else if (a == "--size") {
             if (!value(v) || !parse_size(v, o.width, o.height))
-                return fail("--size needs WxH, each 1 to 32768");
+                return fail("--size needs WxH: each side 1 to 32768, and W x H at most "
+                            "268435456 pixels (16384x16384)");
         } else if (a == "--thumbnail") {
             long side = 0;
             if (!value(v) || !parse_int(v, side) || side < 1 || side > 16384)

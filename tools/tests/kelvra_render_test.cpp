@@ -31,16 +31,29 @@ class KelvraRender : public ::testing::Test {
     std::string path(const std::string& name) const { return dir / name; }
 
     // Runs the program with these arguments; its exit status and standard error.
-    Outcome run(const std::string& args) const {
+    Outcome run(const std::string& args) const { return run_in("", args); }
+    // The same after `prefix` (a change of folder).
+    Outcome run_in(const std::string& prefix, const std::string& args) const {
         const std::string err = path("stderr.txt");
         const std::string cmd =
-            std::string("'") + KELVRA_RENDER + "' " + args + " >/dev/null 2>'" + err + "'";
+            prefix + "'" + KELVRA_RENDER + "' " + args + " >/dev/null 2>'" + err + "'";
         const int raw = std::system(cmd.c_str());
         std::ifstream in(err);
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
                 std::string(std::istreambuf_iterator<char>(in), {})};
     }
 };
+
+// What a command prints on standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, pipe)) out += buf;
+        pclose(pipe);
+    }
+    return out;
+}
 
 struct Rgb {
     uint32_t width = 0, height = 0;
@@ -131,6 +144,84 @@ TEST_F(KelvraRender, DefaultsShowNoPictureUntilOneIsNamed) {
         run("--cube --size 20x10 --set BGImage=" + path("bg.png") + " -o " + path("b.png")).status,
         0);
     EXPECT_EQ(read_png(path("b.png"))->at(0, 0), 0x0000FFu);
+}
+
+// A settings file's relative picture is found as the viewer finds it, from
+// whatever folder the command runs in: beside the file, else in the data
+// folder (in the build tree the program's own, which holds the star field).
+TEST_F(KelvraRender, ARelativePictureOfASettingsFileIsFoundAsTheViewerFindsIt) {
+    fs::create_directories(path("conf/pics"));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = 1;
+    image.format = PNG_FORMAT_RGB;
+    const uint8_t blue[3] = {0, 0, 255};
+    ASSERT_TRUE(
+        png_image_write_to_file(&image, path("conf/pics/bg.png").c_str(), 0, blue, 0, nullptr));
+    std::ofstream(path("conf/beside.ini")) << "[All]\nBGImage=pics/bg.png\n";
+    std::ofstream(path("conf/data.ini")) << "[All]\nBGImage=bgimages/stars.jpg\n";
+    for (const std::string& folder : {path(""), path("conf"), std::string("/")}) {
+        SCOPED_TRACE(folder);
+        const std::string here = "cd '" + folder + "' && ";
+        Outcome r = run_in(here, "--cube --size 20x10 --settings " + path("conf/beside.ini") +
+                                     " -o " + path("a.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_png(path("a.png"))->at(0, 0), 0x0000FFu);
+        r = run_in(here, "--cube --size 40x30 --settings " + path("conf/data.ini") + " -o " +
+                             path("b.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const uint32_t corner = read_png(path("b.png"))->at(0, 0);
+        EXPECT_NE(corner, 0xD3D3D3u) << "the star field, not the background colour";
+        EXPECT_LT(corner & 0xFF, 0x80u) << "a dark sky";
+    }
+}
+
+TEST_F(KelvraRender, APictureThatCannotBeReadIsWarnedOf) {
+    std::ofstream(path("conf.ini")) << "[All]\nBGImage=nowhere/none.png\n";
+    std::ofstream(path("bad.png")) << "not a picture";
+    for (const std::string& args :
+         {"--set BGImage=" + path("missing.png"), "--set BGImage=" + path("bad.png"),
+          "--settings " + path("conf.ini")}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run("--cube --size 20x10 " + args + " -o " + path("a.png"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("warning: cannot read the picture"), std::string::npos) << r.err;
+        EXPECT_EQ(read_png(path("a.png"))->at(0, 0), 0xD3D3D3u);
+    }
+}
+
+// Nothing to draw is a failure, so that a file manager shows its own icon.
+TEST_F(KelvraRender, AModelWithNoFacetsFails) {
+    std::ofstream(path("empty.stl")).flush();
+    std::ofstream(path("notes.stl")) << "hello, this is no model\n";
+    std::ofstream(path("solid.stl")) << "solid nothing\nendsolid nothing\n";
+    for (const char* name : {"empty.stl", "notes.stl", "solid.stl"}) {
+        SCOPED_TRACE(name);
+        const Outcome r = run("--thumbnail 32 " + path(name) + " " + path("t.png"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(path(name) + " holds no facets"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(path("t.png")));
+    }
+}
+
+// The message and --help say the limits that hold.
+TEST_F(KelvraRender, SizeLimitsAreTheOnesItStates) {
+    EXPECT_EQ(run("--cube --size 32768x2 -o " + path("wide.png")).status, 0);
+    for (const char* size : {"32767x32767", "16385x16384", "32769x1", "0x5"}) {
+        SCOPED_TRACE(size);
+        const Outcome r = run(std::string("--cube --size ") + size + " -o " + path("x.png"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("each side 1 to 32768, and W x H at most 268435456 pixels"),
+                  std::string::npos)
+            << r.err;
+    }
+    const std::string help = output_of("'" + std::string(KELVRA_RENDER) + "' --help");
+    EXPECT_NE(
+        help.find("each side 1 to\n                           32768, W x H at most 268435456"),
+        std::string::npos)
+        << help;
 }
 
 TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {

@@ -8,20 +8,14 @@
 #include "core/model_sources.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
+#include "view/new_model.h"
 #include "view/standard_views.h"
-
-#include <numbers>
 
 namespace viewer {
 namespace {
 
 void toggle(int32_t& flag) {
     flag ^= 1;
-}
-
-void half_turn() {
-    float angle = std::numbers::pi_v<float>;
-    stl_RotateAboutXAxis(&angle);
 }
 
 void restart_spin_timer(Viewer& v) {

@@ -2,6 +2,7 @@
 
 #include "core/captions.h"
 #include "core/events.h"
+#include "core/follow_file.h"
 #include "view/new_model.h"
 
 #include <algorithm>
@@ -143,6 +144,8 @@ void load_current_model(Viewer& v) {
     show_new_model(v);
     update_menu_captions(v);
     set_standard_title(v);
+    call(v.ui.show_follow_problem, std::string());
+    call(v.ui.follow_file, followed_file(v));
 }
 
 void open_model_dialog(Viewer& v) {

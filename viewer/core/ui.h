@@ -119,6 +119,12 @@ struct Ui {
     // An information box without an owner: it returns at once and the main
     // window stays usable.
     std::function<void(const std::string& title, const std::string& text)> show_information;
+
+    // The model file to watch for saves after every load; "" for none.
+    std::function<void(const std::string&)> follow_file;
+    // Why the followed file could not be read again, "" once it has been: one
+    // note at most, never modal.
+    std::function<void(const std::string&)> show_follow_problem;
 };
 
 template <class F, class... A> void call(const F& f, A&&... args) {

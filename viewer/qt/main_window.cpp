@@ -4,6 +4,7 @@
 #include "core/controls.h"
 #include "core/data_views.h"
 #include "core/events.h"
+#include "core/follow_file.h"
 #include "core/model_sources.h"
 #include "core/settings_file.h"
 #include "core/startup.h"
@@ -12,6 +13,7 @@
 #include "qt/color_dialog.h"
 #include "qt/data_list.h"
 #include "qt/file_dialog.h"
+#include "qt/file_follower.h"
 #include "qt/help_window.h"
 #include "qt/info_box.h"
 #include "qt/value_prompt.h"
@@ -144,6 +146,8 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
     canvas_->on_context_menu = [this](QPoint at) { more_.context_menu->popup(at); };
     qApp->installEventFilter(this);
 
+    follower_ = new FileFollower([this] { model_file_saved_again(); }, this);
+
     build_shortcuts();
     connect_ui();
     layout_toolbar();
@@ -151,6 +155,7 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
 
 MainWindow::~MainWindow() {
     for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
+    delete follow_box_.data();
     qApp->removeEventFilter(this);
     kelvra_set_post_notifier(nullptr, nullptr);
     kelvra_window_unregister(handle_);
@@ -247,7 +252,47 @@ void MainWindow::connect_ui() {
         return choose_save_file(this, r);
     };
     ui.write_picture = [this](const std::string& path) { return write_picture(path); };
+    ui.follow_file = [this](const std::string& path) { follower_->follow(path); };
+    ui.show_follow_problem = [this](const std::string& why) { show_follow_problem(why); };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
+}
+
+void MainWindow::model_file_saved_again() {
+    const viewer::FollowResult result = viewer::reload_followed_file(v_);
+    switch (result.outcome) {
+    case viewer::FollowOutcome::Loaded:
+        show_follow_problem({});
+        break;
+    case viewer::FollowOutcome::Incomplete:
+    case viewer::FollowOutcome::Failed:
+        show_follow_problem(result.why);
+        break;
+    case viewer::FollowOutcome::Gone: // the last model stays on screen
+    case viewer::FollowOutcome::NotFollowed:
+        break;
+    }
+}
+
+// One note, its text replaced by each failed save and gone with the next good
+// one: a save caught half way must not stack boxes or stop the program.
+void MainWindow::show_follow_problem(const std::string& why) {
+    if (why.empty()) {
+        if (follow_box_) follow_box_->close();
+        return;
+    }
+    QString text = "The model file changed but could not be read again:\n\n" +
+                   qs(why).replace("\r\n", "\n") + "\n\n" + qs(follower_->path()) +
+                   "\n\nThe model on screen stays until the file is saved whole.";
+    if (!follow_box_) {
+        follow_box_ = new QMessageBox(QMessageBox::Warning, "Kelvra: model file not read", text,
+                                      QMessageBox::Ok);
+        follow_box_->setObjectName(kFollowProblemName);
+        follow_box_->setAttribute(Qt::WA_DeleteOnClose);
+        follow_box_->setWindowModality(Qt::NonModal);
+        follow_box_->show();
+    } else {
+        follow_box_->setText(text);
+    }
 }
 
 void MainWindow::show_information(const std::string& title, const std::string& text) {
@@ -337,6 +382,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The boxes without an owner go with the window they belong to.
     for (const QPointer<QMessageBox>& box : info_boxes_)
         if (box) box->close();
+    if (follow_box_) follow_box_->close();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == kValuePromptName && w->isVisible()) w->close();
     QWidget::closeEvent(event);

@@ -20,8 +20,11 @@ class QShortcut;
 
 namespace viewer_qt {
 
+inline constexpr const char* kFollowProblemName = "followProblem";
+
 class CanvasWidget;
 class DataList;
+class FileFollower;
 
 class MainWindow : public QWidget {
   public:
@@ -44,6 +47,7 @@ class MainWindow : public QWidget {
     // The commands of the context menu and of the settings menu's last section.
     const MoreCommands& more_commands() const { return more_; }
     const std::vector<QShortcut*>& more_shortcuts() const { return more_shortcuts_; }
+    FileFollower* follower() const { return follower_; }
 
     void run_command(int32_t command);
 
@@ -68,6 +72,8 @@ class MainWindow : public QWidget {
     void follow_frame_later();
     void follow_frame();
     void show_information(const std::string& title, const std::string& text);
+    void model_file_saved_again();
+    void show_follow_problem(const std::string& why);
 
     viewer::Viewer v_;
     uint32_t handle_ = 0;
@@ -84,6 +90,8 @@ class MainWindow : public QWidget {
     bool saved_ = false;
     QSize started_size_; // until the first resize after start-up
     std::vector<QPointer<QMessageBox>> info_boxes_;
+    FileFollower* follower_ = nullptr;
+    QPointer<QMessageBox> follow_box_; // why the followed file could not be read again
     std::vector<QShortcut*> shortcuts_;
     std::vector<QShortcut*> more_shortcuts_;
 };

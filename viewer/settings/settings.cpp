@@ -110,6 +110,7 @@ constexpr SettingKey kKeys[] = {
     custom_color_key<15>("CustomColorC15"),
     key<&S::Shading>("Shading", "0"),
     key<&S::PictureFolder>("PictureFolder", ""),
+    key<&S::FollowFile>("FollowFile", "1"),
 };
 
 bool same_key(std::string_view a, std::string_view b) {

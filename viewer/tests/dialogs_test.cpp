@@ -1,6 +1,7 @@
 // The dialogs through the real window: the facts box, the colour and picture
 // choices and the value prompts, each answered the way a user answers it.
 #include "core/data_views.h"
+#include "guards.h"
 #include "qt/canvas_widget.h"
 #include "qt/help_window.h"
 #include "qt/value_prompt.h"
@@ -308,8 +309,7 @@ TEST_F(Dialogs, HelpWithNoBrowserShowsThePageInAWindowOfItsOwn) {
                                         "</body></html>");
     const fs::path bin = root / "bin";
     fs::create_directories(bin);
-    const std::string saved_path = qEnvironmentVariable("PATH").toStdString();
-    setenv("PATH", bin.c_str(), 1);
+    const ScopedEnvironment path("PATH", bin.string());
     show();
     auto launcher = [&](const char* script) {
         fs::remove(bin / "xdg-open");
@@ -357,7 +357,6 @@ TEST_F(Dialogs, HelpWithNoBrowserShowsThePageInAWindowOfItsOwn) {
         own->close();
         QCoreApplication::processEvents();
     }
-    setenv("PATH", saved_path.c_str(), 1);
 }
 
 } // namespace

@@ -298,4 +298,177 @@ TEST(ViewerCommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
               "viewer 2.0, engine 2.0\nexit 0");
 }
 
+
+// A binary STL: a lopsided solid, so that each turn of it looks different.
+// `bump` moves one corner, for a model that is another save of the part.
+void write_part(const fs::path& path, float bump, int facets_written = 6) {
+    const float corners[][3] = {{0, 0, 0}, {9, 1, 0}, {2, 5 + bump, 1}, {1, 2, 7}, {6, 6, 3 + bump}};
+    const int faces[][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}};
+    std::string out(80, ' ');
+    const uint32_t count = 6;
+    out.append(reinterpret_cast<const char*>(&count), 4);
+    for (int f = 0; f < facets_written; ++f) {
+        float record[12] = {};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k) record[3 + 3 * c + k] = corners[faces[f][c]][k];
+        out.append(reinterpret_cast<const char*>(record), sizeof record);
+        out.append(2, '\0');
+    }
+    std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// The viewer following its model's file, compared with kelvra-render's
+// pictures of the same models: turned as the user turned the first one
+// (a drag of 30 pixels to the right: 0.6 radians about y), or as a fresh
+// load shows them.
+class FollowOnX : public ViewerOnX {
+  protected:
+    void SetUp() override {
+        ViewerOnX::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        part = root / "part.stl";
+        write_part(part, 0);
+    }
+    // The canvas as it is on the screen.
+    QImage canvas(const std::string& window) {
+        std::map<std::string, int> g = geometry(window);
+        const fs::path shot = root / "screen.png";
+        output_of(env + "import -window root " + shot.string() + " 2>/dev/null");
+        QImage screen;
+        if (!screen.load(QString::fromStdString(shot.string()))) return {};
+        return screen.copy(g["X"] + 5, g["Y"] + 60, g["WIDTH"] - 10, g["HEIGHT"] - 65)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage reference(float bump, bool turned, QSize size) {
+        const fs::path model = root / "reference.stl", picture = root / "reference.png";
+        write_part(model, bump);
+        const std::string command = std::string(KELVRA_RENDER_PATH) + " --size " +
+                                    std::to_string(size.width()) + "x" +
+                                    std::to_string(size.height()) +
+                                    (turned ? " --rotate-y 0.6 " : " ") + model.string() + " -o " +
+                                    picture.string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        QImage image(QString::fromStdString(picture.string()));
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    // The share of pixels that differ, inside the canvas's frame line.
+    static double differing(const QImage& a, const QImage& b) {
+        constexpr int kFrame = 2;
+        if (a.size() != b.size() || a.width() <= 2 * kFrame || a.height() <= 2 * kFrame) return 1;
+        int64_t differ = 0;
+        for (int y = kFrame; y < a.height() - kFrame; ++y)
+            for (int x = kFrame; x < a.width() - kFrame; ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+        return static_cast<double>(differ) / ((a.width() - 2 * kFrame) * (a.height() - 2 * kFrame));
+    }
+    // Waits until the canvas shows `want` (all but a few edge pixels alike).
+    bool shows(const std::string& window, const QImage& want, std::chrono::seconds limit = 10s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            const QImage got = canvas(window);
+            if (differing(got, want) < 0.005) return true;
+            if (const char* keep = std::getenv("KELVRA_E2E_DEBUG")) {
+                got.save(QString(keep) + "-got.png");
+                want.save(QString(keep) + "-want.png");
+                std::fprintf(stderr, "differing %f\n", differing(got, want));
+            }
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    void drag_right(const std::string& window) {
+        std::map<std::string, int> g = geometry(window);
+        const std::string x = std::to_string(g["X"] + g["WIDTH"] / 2),
+                          y = std::to_string(g["Y"] + g["HEIGHT"] / 2),
+                          to = std::to_string(g["X"] + g["WIDTH"] / 2 + 30);
+        output_of(env + "xdotool mousemove --sync " + x + " " + y + " mousedown 1 mousemove --sync " +
+                  to + " " + y + " mouseup 1");
+    }
+    // How many notes say that the file could not be read; each is moved to
+    // the screen's corner, off the canvas (there is no window manager to
+    // place it).
+    int note_windows() {
+        std::istringstream ids(output_of(
+            env + "xdotool search --onlyvisible --name '^Kelvra: model file not read$' 2>/dev/null"));
+        int count = 0;
+        for (std::string id; std::getline(ids, id); ++count)
+            output_of(env + "xdotool windowmove --sync " + id + " 0 0");
+        return count;
+    }
+    fs::path part;
+};
+
+TEST_F(FollowOnX, ASaveInPlaceAndARenameOverTheFileShowTheNewModelTurnedAsBefore) {
+    const std::string window = launch({part.string()});
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+    const std::string named = "Kelvra Demo  v2.0   DLL v2.0     " + part.string();
+    ASSERT_EQ(title_when(window, [&](const std::string& t) { return t == named; }), named);
+    const QSize size = canvas(window).size();
+    ASSERT_TRUE(shows(window, reference(0, false, size))) << "the first model";
+    drag_right(window);
+    ASSERT_TRUE(shows(window, reference(0, true, size))) << "the drag's turn";
+
+    // Saved again in place by another program.
+    write_part(part, 2);
+    EXPECT_TRUE(shows(window, reference(2, true, size))) << "the model saved in place";
+    EXPECT_EQ(title(window), named);
+
+    // Saved as editors do: a new file renamed over the old one.
+    write_part(root / "part.stl.new", 4);
+    fs::rename(root / "part.stl.new", part);
+    EXPECT_TRUE(shows(window, reference(4, true, size))) << "the model renamed over the file";
+    EXPECT_EQ(title(window), named);
+
+    // And again: the rename left no stale watch behind.
+    write_part(root / "part.stl.new", 1);
+    fs::rename(root / "part.stl.new", part);
+    EXPECT_TRUE(shows(window, reference(1, true, size))) << "the second rename";
+}
+
+TEST_F(FollowOnX, AHalfWrittenSaveSaysWhyOnceAndTheNextGoodSaveShowsTheModel) {
+    const std::string window = launch({part.string()});
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+    const QSize size = canvas(window).size();
+    ASSERT_TRUE(shows(window, reference(0, false, size)));
+    drag_right(window);
+    ASSERT_TRUE(shows(window, reference(0, true, size)));
+
+    // Two saves caught half way: one note, the model on screen stays.
+    write_part(part, 3, 2);
+    for (int i = 0; i < 50 && note_windows() == 0; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(note_windows(), 1);
+    write_part(part, 3, 4);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(note_windows(), 1);
+    EXPECT_TRUE(shows(window, reference(0, true, size), 1s)) << "the last good model";
+    EXPECT_TRUE(program.running());
+
+    // The whole save: the model, turned as before, and the note gone.
+    write_part(part, 3);
+    EXPECT_TRUE(shows(window, reference(3, true, size))) << "the good save";
+    EXPECT_EQ(note_windows(), 0);
+
+    // Deleted: the last model stays on screen, without a note.
+    fs::remove(part);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(shows(window, reference(3, true, size), 1s));
+    EXPECT_EQ(note_windows(), 0);
+    // Saved anew: followed again.
+    write_part(part, 1);
+    EXPECT_TRUE(shows(window, reference(1, true, size))) << "the file saved anew";
+}
+
+TEST_F(FollowOnX, WithFollowFileOffTheModelStaysAsLoaded) {
+    std::ofstream(root / "viewer.ini") << "[All]\nFollowFile=0\n";
+    const std::string window = launch({part.string()});
+    ASSERT_FALSE(window.empty()) << "no viewer window appeared";
+    const QSize size = canvas(window).size();
+    ASSERT_TRUE(shows(window, reference(0, false, size)));
+    write_part(part, 2);
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(shows(window, reference(0, false, size), 1s)) << "the model changed";
+    // The setting is kept at close.
+    ASSERT_EQ(request_close(window), 0);
+    EXPECT_NE(settings().find("FollowFile= 0\n"), std::string::npos) << settings();
+}
+
 } // namespace

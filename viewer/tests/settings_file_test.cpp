@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 #include "fifo.h"
+#include "guards.h"
 #include "viewer_fixture.h"
 
 #include <csignal>
@@ -94,7 +95,8 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[33], "Angle=-.05");
     EXPECT_EQ(file[53], "CustomColorC15= 1052");
     EXPECT_EQ(file[54], "Shading= 1053");
-    EXPECT_EQ(file.back(), "PictureFolder=path/54");
+    EXPECT_EQ(file[55], "PictureFolder=path/54");
+    EXPECT_EQ(file.back(), "FollowFile= 1055");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -104,14 +106,75 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(rec.resizes, std::vector<viewer::Size>{(viewer::Size{801, 602})});
 }
 
-TEST_F(SettingsFile, AFirstRunTakesEveryDefault) {
-    const viewer::Settings back = read_back();
-    const viewer::Settings defaults = viewer::default_settings();
-    for (const viewer::SettingKey& k : viewer::setting_keys())
-        EXPECT_EQ(viewer::setting_text(back, k.name), viewer::setting_text(defaults, k.name));
-    EXPECT_EQ(rec.moves, std::vector<viewer::Point>{(viewer::Point{300, 300})});
-    EXPECT_EQ(rec.resizes, std::vector<viewer::Size>{(viewer::Size{750, 600})});
+// The file a first run leaves behind, written out from the documentation of
+// the settings: every key in its order, at its default, in the text form.
+TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
+    viewer::load_settings(v);
     EXPECT_FALSE(fs::exists(path())); // reading makes no file
+    ASSERT_EQ(rec.moves, std::vector<viewer::Point>{(viewer::Point{300, 300})});
+    ASSERT_EQ(rec.resizes, std::vector<viewer::Size>{(viewer::Size{750, 600})});
+    // The fields the engine draws with hold what the names say.
+    const viewer::Settings& s = v.settings;
+    EXPECT_EQ(s.rs.BGColor, 0xD3D3D3);       // light grey
+    EXPECT_EQ(s.rs.PointColor, 0xFF0000);    // blue
+    EXPECT_EQ(s.rs.TriangleColor, 0x000080); // dark red
+    EXPECT_EQ(s.rs.Details, KELVRA_DETAILS_SURFACES);
+    EXPECT_EQ(viewer::model_shape(s), viewer::Shape::Sphere);
+    EXPECT_EQ(s.rs.GradientDir, 3);
+    EXPECT_EQ(s.rs.PointSize, 2);
+    EXPECT_EQ(s.rs.MoveDistance, 1);
+    EXPECT_EQ(s.Interval, 50);
+    EXPECT_EQ(s.Angle, 0.02f);
+    EXPECT_STREQ(s.rs.CFN, "stl_models/ship.stla");
+
+    outer = {300, 300, 750, 600}; // where the window was put
+    viewer::save_settings(v);
+    std::string expected = "[All]\n"
+                           "Left= 300\n"
+                           "Top= 300\n"
+                           "Width= 750\n"
+                           "Height= 600\n"
+                           "CFN=stl_models/ship.stla\n"
+                           "BGImage=bgimages/stars.jpg\n"
+                           "Equation=z=y*sin(x):1:10:.01:1:10:.01::\n"
+                           "Spin= 0\n"
+                           "Interval= 50\n"
+                           "PointSize= 2\n"
+                           "ShowBGImage= 1\n"
+                           "BGImageFit= 1\n"
+                           "BGColor= 13882323\n"
+                           "PointColor= 16711680\n"
+                           "LineColor= 0\n"
+                           "TriangleColor= 128\n"
+                           "DefBGColor= 13882323\n"
+                           "DefPointColor= 16711680\n"
+                           "DefLineColor= 0\n"
+                           "DefTriangleColor= 128\n"
+                           "ShowTime= 0\n"
+                           "Details= 3\n"
+                           "Shape= 2\n"
+                           "Gradient= 1\n"
+                           "GradientDir= 3\n"
+                           "BackFaceCull= 1\n"
+                           "DepthSort= 1\n"
+                           "Orthographic= 1\n"
+                           "AsIsData= 1\n"
+                           "RotateX= 1\n"
+                           "RotateY= 1\n"
+                           "RotateZ= 1\n"
+                           "Angle= .02\n"
+                           "ShowMarkers= 0\n"
+                           "MoveDistance= 1\n"
+                           "ShowData= 0\n"
+                           "SurfaceLines= 1\n";
+    for (const char* index : {"00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10",
+                              "11", "12", "13", "14", "15"})
+        expected += "CustomColorC" + std::string(index) + "= 0\n";
+    // The keys added since, at defaults that change nothing.
+    expected += "Shading= 0\n"
+                "PictureFolder=\n"
+                "FollowFile= 1\n";
+    EXPECT_EQ(contents(), expected);
 }
 
 TEST_F(SettingsFile, HandEditedValuesFollowTheReadingRule) {
@@ -137,11 +200,17 @@ TEST_F(SettingsFile, HandEditedValuesFollowTheReadingRule) {
         {"CFN=", "CFN", ""},
         {"details=1", "Details", " 1"}, // keys match without regard to case
         {"Width=1e3", "Width", " 1000"},
+        {"CustomColorC07= 99", "CustomColorC07", " 99"},
     };
     for (const auto& c : cases) {
         write("[All]\n" + std::string(c.line) + "\n");
         EXPECT_EQ(viewer::setting_text(read_back(), c.key), c.text) << c.line;
     }
+    // Into the fields the keys name.
+    write("[All]\nleft=-8\nCustomColorC07=99\n");
+    const viewer::Settings back = read_back();
+    EXPECT_EQ(back.Left, -8);
+    EXPECT_EQ(back.CustomColors[7], 99);
     write("[All]\nBGImage=" + std::string(300, 'b') + "\n");
     EXPECT_EQ(std::string(read_back().BGImage), std::string(259, 'b'));
 }
@@ -186,16 +255,14 @@ TEST_F(SettingsFile, TheResetSwitchDeletesTheFileForBothActions) {
         // At exit the file goes again, then a complete one is written;
         // maximised, without the placement.
         write("[All]\nOther=x\n");
-        v.arguments = {reset};
-        maximised = true;
+        const Scoped<std::vector<std::string>> arguments(v.arguments, {reset});
+        const Scoped<bool> maximised_now(maximised, true);
         viewer::save_settings(v);
         const std::string text = contents();
         EXPECT_EQ(text.find("Other"), std::string::npos);
         EXPECT_EQ(text.find("Left"), std::string::npos);
         EXPECT_EQ(text.rfind("[All]\nCFN=", 0), 0u) << text;
         EXPECT_NE(text.find("SurfaceLines= 1\nCustomColorC00= 0\n"), std::string::npos);
-        v.arguments.clear();
-        maximised = false;
     }
 }
 
@@ -207,12 +274,6 @@ TEST_F(SettingsFile, StartUpFallbackIsSavedAtExit) {
     viewer::save_settings(v);
     EXPECT_NE(contents().find("CFN=\n"), std::string::npos);
     EXPECT_NE(contents().find("Shape= 2\n"), std::string::npos);
-}
-
-// The box the platform's hook would show, recorded.
-int32_t record_box(const char* text, const char*, uint32_t, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-    return 1;
 }
 
 // The bytes this process has read and written through system calls so far.
@@ -262,8 +323,7 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     v.settings.Interval = 77;
     outer = {40, 50, 700, 500};
 
-    std::vector<std::string> boxes;
-    kelvra_set_message_box_hook(&record_box, &boxes);
+    MessageBoxRecorder boxes;
     struct sigaction ignore {
     }, saved;
     ignore.sa_handler = SIG_IGN;
@@ -275,13 +335,12 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     const bool written = viewer::save_settings(v);
     setrlimit(RLIMIT_FSIZE, &limit);
     sigaction(SIGXFSZ, &saved, nullptr);
-    kelvra_set_message_box_hook(nullptr, nullptr);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(), before);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], viewer::settings_not_saved_message("File too large", path()));
-    EXPECT_EQ(boxes[0].rfind("The settings could not be saved: File too large.", 0), 0u);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], viewer::settings_not_saved_message("File too large", path()));
+    EXPECT_EQ(boxes.texts[0].rfind("The settings could not be saved: File too large.", 0), 0u);
 }
 
 // A pipe as the settings file: the defaults at start, a refused save at
@@ -289,18 +348,17 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
 TEST_F(SettingsFile, APipeIsNeitherWaitedOnNorReplaced) {
     fs::remove(path());
     const Fifo fifo(path());
-    std::vector<std::string> boxes;
-    kelvra_set_message_box_hook(&record_box, &boxes);
+    MessageBoxRecorder boxes;
     v.settings.rs.Details = 1;
     EXPECT_TRUE(fifo.returns([&] { viewer::load_settings(v); }));
     EXPECT_EQ(v.settings.rs.Details, viewer::default_settings().rs.Details);
     bool written = true;
     EXPECT_TRUE(fifo.returns([&] { written = viewer::save_settings(v); }));
-    kelvra_set_message_box_hook(nullptr, nullptr);
     EXPECT_FALSE(written);
     EXPECT_TRUE(fs::is_fifo(path()));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], viewer::settings_not_saved_message("it is not a regular file", path()));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              viewer::settings_not_saved_message("it is not a regular file", path()));
 }
 
 } // namespace

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u + 2u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 3u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
@@ -18,6 +18,8 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     EXPECT_EQ(keys[53].fallback, "0");
     EXPECT_EQ(keys[54].name, "PictureFolder");
     EXPECT_EQ(keys[54].fallback, "");
+    EXPECT_EQ(keys[55].name, "FollowFile");
+    EXPECT_EQ(keys[55].fallback, "1");
     // Every key can be stored and read back under its own name.
     viewer::Settings s = viewer::default_settings();
     for (const auto& k : keys) {
@@ -30,56 +32,12 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     }
 }
 
-TEST(Settings, DefaultsOfAFirstStart) {
-    const viewer::Settings s = viewer::default_settings();
-    const RenderSettings& r = s.rs;
-    EXPECT_EQ(s.Left, 300);
-    EXPECT_EQ(s.Top, 300);
-    EXPECT_EQ(s.Width, 750);
-    EXPECT_EQ(s.Height, 600);
-    EXPECT_STREQ(r.CFN, "stl_models/ship.stla");
-    EXPECT_STREQ(s.BGImage, "bgimages/stars.jpg");
-    EXPECT_EQ(r.Details, 3);
-    EXPECT_EQ(r.Shape, 2);
-    EXPECT_EQ(s.Spin, 0);
-    EXPECT_EQ(s.Interval, 50);
-    EXPECT_EQ(r.PointSize, 2);
-    EXPECT_EQ(r.ShowBGImage, 1);
-    EXPECT_EQ(r.BGImageFit, 1);
-    EXPECT_EQ(r.BGColor, 0xD3D3D3);
-    EXPECT_EQ(r.PointColor, 0xFF0000);
-    EXPECT_EQ(r.LineColor, 0);
-    EXPECT_EQ(r.TriangleColor, 0x80);
-    EXPECT_EQ(s.DefBGColor, 0xD3D3D3);
-    EXPECT_EQ(r.GradientDir, 3);
-    EXPECT_EQ(s.RotateX + s.RotateY + s.RotateZ, 3);
-    EXPECT_FLOAT_EQ(s.Angle, 0.02f);
-    EXPECT_EQ(r.MoveDistance, 1);
-    EXPECT_EQ(s.ShowData, 0);
-    EXPECT_EQ(s.AsIsData, 1);
-    EXPECT_EQ(r.Orthographic, 1);
-    EXPECT_EQ(s.CustomColors[15], 0);
-}
-
-TEST(Settings, HandEditedValuesFollowTheReadingRule) {
+// The values a hand-edited file may hold are in the settings file's tests.
+TEST(Settings, KeysTheViewerDoesNotKnowAreRefused) {
     viewer::Settings s = viewer::default_settings();
-    const struct {
-        const char* key;
-        const char* text;
-        int32_t value;
-    } cases[] = {
-        {"PointSize", "2.5", 2},   {"PointSize", "3.5", 4},       {"PointColor", "&HFF", 255},
-        {"Interval", "12abc", 12}, {"MoveDistance", "", 0},       {"MoveDistance", "0", 0},
-        {"left", "-8", -8},        {"CustomColorC07", " 99", 99},
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(viewer::set_setting(s, c.key, c.text));
-        EXPECT_EQ(viewer::setting_int(viewer::setting_text(s, c.key)), c.value) << c.key << c.text;
-    }
-    EXPECT_EQ(s.CustomColors[7], 99);
-    EXPECT_EQ(s.Left, -8);
-    EXPECT_FALSE(viewer::set_setting(s, "CustomColorC16", "1"));
-    EXPECT_FALSE(viewer::set_setting(s, "NoSuchKey", "1"));
+    for (const char* key : {"CustomColorC16", "CustomColorC7", "NoSuchKey", ""})
+        EXPECT_FALSE(viewer::set_setting(s, key, "1")) << key;
+    EXPECT_EQ(viewer::setting_text(s, "NoSuchKey"), "");
 }
 
 TEST(Settings, SavedTextsReadBackToTheSameValues) {

@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 #include "core/controls.h"
 #include "core/model_sources.h"
+#include "guards.h"
 #include "viewer_fixture.h"
 
 #include <platform/text_field.h>
@@ -94,12 +95,6 @@ TEST_F(StartUp, AModelOnTheCommandLineIsLoadedAsADropWouldBe) {
     EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / "part.STL").string());
 }
 
-// The box the engine's hook would show, recorded.
-int32_t record_box(const char* text, const char*, uint32_t, void* user) {
-    static_cast<std::vector<std::string>*>(user)->push_back(text);
-    return 1;
-}
-
 TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsSaidSoAndTheRememberedModelShows) {
     touch(root / "notes.txt");
     fs::create_directory(root / "stl_models");
@@ -116,28 +111,26 @@ TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsSaidSoAndTheRememberedMod
         {notes, "Not a model file: the name must end in .stl, .stla or .stlb"},
         {"/" + std::string(300, 'a') + ".stl", "Bad file name"},
     };
-    std::vector<std::string> boxes;
-    kelvra_set_message_box_hook(&record_box, &boxes);
+    MessageBoxRecorder boxes;
     for (const auto& c : cases) {
-        boxes.clear();
+        boxes.texts.clear();
         rec.titles.clear();
         v.settings.rs.Shape = 3;
         platform::copy_to_field(v.settings.rs.CFN, "stl_models/ship.stla");
         v.arguments = {c.argument};
         start();
-        ASSERT_EQ(boxes.size(), 1u) << c.argument;
-        EXPECT_EQ(boxes[0], "Cannot open the model named on the command line:\r\n" + c.problem +
-                                "\r\n" + c.argument);
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.argument;
+        EXPECT_EQ(boxes.texts[0], "Cannot open the model named on the command line:\r\n" +
+                                      c.problem + "\r\n" + c.argument);
         // Then as before: the remembered model, named in the title.
         EXPECT_EQ(v.settings.rs.Shape, 3);
         EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     stl_models/ship.stla");
     }
     // A usable model says nothing.
-    boxes.clear();
+    boxes.texts.clear();
     v.arguments = {(root / "stl_models" / "ship.stla").string()};
     start();
-    EXPECT_TRUE(boxes.empty());
-    kelvra_set_message_box_hook(nullptr, nullptr);
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(StartUp, HelpAndVersionAreAnsweredAndNothingElseIs) {
@@ -147,11 +140,10 @@ TEST_F(StartUp, HelpAndVersionAreAnsweredAndNothingElseIs) {
     for (const char* option : {"--help", "-h"}) {
         const auto text = viewer::command_line_reply("kelvra", {"x.stl", option}, v.paths);
         ASSERT_TRUE(text) << option;
-        for (const char* part : {"Usage: kelvra [MODEL] [--clear]", "--clear", "--version",
-                                 "/home/u/.config/kelvra/viewer.ini",
-                                 "/home/u/.local/share/kelvra/stl_models/",
-                                 "/home/u/.local/share/kelvra/bgimages/",
-                                 "/usr/share/kelvra/help/index.html"})
+        for (const char* part :
+             {"Usage: kelvra [MODEL] [--clear]", "--clear", "--version",
+              "/home/u/.config/kelvra/viewer.ini", "/home/u/.local/share/kelvra/stl_models/",
+              "/home/u/.local/share/kelvra/bgimages/", "/usr/share/kelvra/help/index.html"})
             EXPECT_NE(text->find(part), std::string::npos) << part << " in\n" << *text;
     }
     EXPECT_EQ(viewer::command_line_reply("viewer", {"--version"}, v.paths),

@@ -30,10 +30,14 @@ void fit_model(FrameSize frame) {
     stl_ScaleToFit();
 }
 
+void half_turn() {
+    float angle = std::numbers::pi_v<float>;
+    stl_RotateAboutXAxis(&angle);
+}
+
 void fit_new_model(std::optional<FrameSize> frame) {
     if (frame) fit_model(*frame);
-    float half_turn = std::numbers::pi_v<float>;
-    stl_RotateAboutXAxis(&half_turn);
+    half_turn();
 }
 
 } // namespace viewer

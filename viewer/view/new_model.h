@@ -27,8 +27,11 @@ void build_model(Shape shape, std::string_view path, int32_t gradient_dir);
 // model centred on the origin and scaled to fit.
 void fit_model(FrameSize frame);
 
+// Half a turn about X.
+void half_turn();
+
 // A new model, or one put back where it was built: fitted to the frame (none
-// while the window is minimised: the fit waits), then half a turn about X.
+// while the window is minimised: the fit waits), then the half turn.
 void fit_new_model(std::optional<FrameSize> frame);
 
 } // namespace viewer

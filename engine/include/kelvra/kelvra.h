@@ -180,6 +180,11 @@ KELVRA_API int32_t kelvra_set_shading(int32_t mode);
  * whatever MoveDistance says. Without a model it does nothing. */
 KELVRA_API void kelvra_move(float dx, float dy);
 
+/* The background picture stl_LoadBGImage loaded last: its width and height in
+ * pixels, and 1; or 0 and both 0 when there is none (none loaded yet, or the
+ * last file was missing or did not decode). Either pointer may be NULL. */
+KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one

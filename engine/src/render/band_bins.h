@@ -20,6 +20,7 @@
 #include "scratch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <omp.h>
@@ -66,46 +67,36 @@ template <class Entry> class BandBins {
         if (pieces_.size() < pieces) pieces_.resize(pieces);
         used_ = pieces;
         bands_ = bands;
+        failed_ = false;
         if (stage_.size() < static_cast<std::size_t>(threads))
             stage_.resize(static_cast<std::size_t>(threads));
     }
 
     // Fills piece p from items begin..end-1: make(i, staged) stages item i
-    // and says whether it shows at all.
-    template <class Make> void fill(std::size_t p, std::size_t begin, std::size_t end, Make make) {
-        Piece& piece = pieces_[p];
-        Staged<Entry>* staged =
-            stage_[static_cast<std::size_t>(omp_get_thread_num())].get(end - begin);
-        std::vector<std::size_t>& start = piece.start;
-        start.assign(static_cast<std::size_t>(bands_) + 1, 0);
-        piece.tall.clear();
-        std::size_t k = 0;
-        const Entry* last = nullptr; // the entry just before, in painter's order
-        for (std::size_t i = begin; i < end; ++i) {
-            Staged<Entry>& s = staged[k];
-            if (!make(i, s)) continue;
-            // Drawing a primitive again right after itself changes no pixel.
-            // Models repeat points (a corner of six facets is six points) and
-            // the depth sort keeps such copies together.
-            if (last && same_picture(*last, s.e)) continue;
-            s.e.pos = static_cast<uint32_t>(i - begin);
-            if (s.hi - s.lo >= kTallBands) {
-                piece.tall.push_back(s);
-                last = &piece.tall.back().e;
-                continue;
-            }
-            last = &s.e;
-            for (int32_t b = s.lo; b <= s.hi; ++b) ++start[static_cast<std::size_t>(b) + 1];
-            ++k;
+    // and says whether it shows at all. Within a parallel region nothing may
+    // be thrown: a piece that cannot get its memory marks the frame failed()
+    // instead, and may then have left items unmade.
+    template <class Make>
+    void fill(std::size_t p, std::size_t begin, std::size_t end, Make make) noexcept {
+        try {
+            fill_piece(p, begin, end, make);
+        } catch (...) {
+            pieces_[p].kept = 0;
+            failed_.store(true, std::memory_order_relaxed);
         }
-        piece.kept = k + piece.tall.size();
-        for (int32_t b = 0; b < bands_; ++b) start[b + 1] += start[b];
-        Entry* out = piece.entries.get(start[bands_]);
-        std::vector<std::size_t>& next = piece.next;
-        next.assign(start.begin(), start.end() - 1);
-        for (std::size_t j = 0; j < k; ++j)
-            for (int32_t b = staged[j].lo; b <= staged[j].hi; ++b) out[next[b]++] = staged[j].e;
     }
+
+    // Gives back the memory of every piece.
+    void release() {
+        std::vector<Piece>().swap(pieces_);
+        std::vector<Scratch<Staged<Entry>>>().swap(stage_);
+        used_ = 0;
+        failed_ = false;
+    }
+
+    // Whether a piece of this frame went without the memory it needed; the
+    // bins then hold no usable picture.
+    bool failed() const { return failed_.load(std::memory_order_relaxed); }
 
     // How many primitives the frame's pieces keep.
     std::size_t kept() const {
@@ -148,6 +139,42 @@ template <class Entry> class BandBins {
     }
 
   private:
+    template <class Make>
+    void fill_piece(std::size_t p, std::size_t begin, std::size_t end, Make& make) {
+        Piece& piece = pieces_[p];
+        Staged<Entry>* staged =
+            stage_[static_cast<std::size_t>(omp_get_thread_num())].get(end - begin);
+        std::vector<std::size_t>& start = piece.start;
+        start.assign(static_cast<std::size_t>(bands_) + 1, 0);
+        piece.tall.clear();
+        std::size_t k = 0;
+        const Entry* last = nullptr; // the entry just before, in painter's order
+        for (std::size_t i = begin; i < end; ++i) {
+            Staged<Entry>& s = staged[k];
+            if (!make(i, s)) continue;
+            // Drawing a primitive again right after itself changes no pixel.
+            // Models repeat points (a corner of six facets is six points) and
+            // the depth sort keeps such copies together.
+            if (last && same_picture(*last, s.e)) continue;
+            s.e.pos = static_cast<uint32_t>(i - begin);
+            if (s.hi - s.lo >= kTallBands) {
+                piece.tall.push_back(s);
+                last = &piece.tall.back().e;
+                continue;
+            }
+            last = &s.e;
+            for (int32_t b = s.lo; b <= s.hi; ++b) ++start[static_cast<std::size_t>(b) + 1];
+            ++k;
+        }
+        piece.kept = k + piece.tall.size();
+        for (int32_t b = 0; b < bands_; ++b) start[b + 1] += start[b];
+        Entry* out = piece.entries.get(start[bands_]);
+        std::vector<std::size_t>& next = piece.next;
+        next.assign(start.begin(), start.end() - 1);
+        for (std::size_t j = 0; j < k; ++j)
+            for (int32_t b = staged[j].lo; b <= staged[j].hi; ++b) out[next[b]++] = staged[j].e;
+    }
+
     struct Piece {
         Scratch<Entry> entries; // band b's are start[b] .. start[b + 1]
         std::vector<std::size_t> start, next;
@@ -157,6 +184,7 @@ template <class Entry> class BandBins {
     std::vector<Piece> pieces_;
     std::size_t used_ = 0;
     int32_t bands_ = 0;
+    std::atomic<bool> failed_{false};
     std::vector<Scratch<Staged<Entry>>> stage_; // one per thread
 };
 

@@ -19,7 +19,7 @@ bool all_ascending(const KeyIndex* keys, std::size_t n, const std::vector<KeySum
 
 } // namespace
 
-const KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n) {
+KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n) {
     if (all_ascending(keys, n, sc.summaries)) return nullptr;
     KeyRange range{UINT32_MAX, 0};
     for (const KeySummary& p : sc.summaries)

@@ -40,6 +40,6 @@ void make_keys(KeyIndex* keys, std::size_t begin, std::size_t end, KeySummary& s
 
 // The sorted pairs, or nullptr when the keys ascend already (the order
 // stays); the pieces' summaries are those in `sc`.
-const KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n);
+KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n);
 
 } // namespace engine::drawing

@@ -3,6 +3,7 @@
 #include "background.h"
 #include "copy_out.h"
 #include "frame_scratch.h"
+#include "guarded.h"
 #include "parallel.h"
 #include "points.h"
 #include "store.h"
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace engine {
@@ -83,7 +87,7 @@ inline bool outlined(const canvas::raster::PointI p[3]) {
 void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
     using namespace canvas::raster;
     const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
-    const RenderScratch& sc = scratch();
+    RenderScratch& sc = scratch();
     const bool surface_lines = s.SurfaceLines != 0;
     const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
     const Bands bands(frame.width, frame.height);
@@ -92,8 +96,7 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
 
     // The bands with the most to draw first, so that none of them starts
     // last and holds up the frame.
-    RenderScratch& own = scratch();
-    std::vector<int32_t>& order = own.band_order;
+    std::vector<int32_t>& order = sc.band_order;
     order_bands(bands.count, [&](int32_t b) {
         switch (model.kind) {
         case ModelKind::Points:
@@ -105,7 +108,7 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
             break;
         }
         return std::size_t{0};
-    }, order, own.band_sizes);
+    }, order, sc.band_sizes);
     in_parallel(pixels, kParallelPixels, [&] {
         EllipseRows rows;
 #pragma omp for schedule(dynamic, 1)
@@ -155,6 +158,31 @@ StoreShape shape_of(const Store& st) {
             st.triangle_count};
 }
 
+// The model the frame draws, or none when its buffers cannot be had: the
+// frame then shows the background, the buffers go back to the system, and
+// "Out of memory" is said once for the model.
+Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands) {
+    static std::optional<StoreShape> reported;
+    RenderScratch& sc = scratch();
+    bool short_of_memory = false;
+    Model model;
+    try {
+        model = prepare_model(st, s, bands);
+        short_of_memory = sc.triangle_bins.failed() || sc.disc_bins.failed();
+    } catch (const std::bad_alloc&) {
+        short_of_memory = true;
+    } catch (const std::length_error&) {
+        short_of_memory = true;
+    }
+    if (!short_of_memory) return model;
+    sc.release();
+    if (reported != shape_of(st)) {
+        reported = shape_of(st);
+        report_out_of_memory();
+    }
+    return {};
+}
+
 } // namespace
 
 } // namespace drawing
@@ -168,7 +196,7 @@ void render(const RenderSettings& given) {
     const RenderSettings s = st.settings;
 
     const canvas::Surface before = canvas::select(st.image_dc); // step 3
-    Model model = prepare_model(st, s, Bands(before.width, before.height));
+    Model model = prepare_or_give_up(st, s, Bands(before.width, before.height));
 
     // The window procedure runs inside this call and could rebuild the model;
     // a store that changed under us keeps its model out of this frame.

@@ -49,7 +49,9 @@ struct RenderScratch {
     // Of the triangles a file gives, their depth and facing (see file_triangle).
     Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
     Scratch<uint8_t> shade_of_file_triangle; // with lit shading
-    bool z_wanted = true; // the last frame met triangles whose corners lie apart
+    // The last frame met triangles whose corners lie apart; a file's model
+    // has none.
+    bool z_wanted = false;
     // The last culled frame drew enough of its triangles that their corners
     // are better packed for it than read from the point records.
     bool corners_wanted = true;
@@ -60,6 +62,16 @@ struct RenderScratch {
     BandBins<DiscEntry> disc_bins;
     std::vector<int32_t> band_order; // the order the bands are drawn in
     std::vector<std::size_t> band_sizes;
+
+    // Everything above given back, as after a frame that ran out of memory.
+    void release() {
+        z.release(), corners.release();
+        depth_of_file_triangle.release(), facing_of_file_triangle.release();
+        shade_of_file_triangle.release();
+        keys.release(), keys_spare.release(), sorted.release();
+        std::vector<KeySummary>().swap(summaries);
+        triangle_bins.release(), disc_bins.release();
+    }
 };
 
 // The one set the render uses.

@@ -2,14 +2,21 @@
 #pragma once
 
 #include "huge_pages.h"
+#include "store.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
 
 namespace engine {
+
+// Buffers from this size on are checked against the memory the system has,
+// and must leave it some to spare.
+inline constexpr std::size_t kCheckedFrom = std::size_t{64} << 20;
+inline constexpr std::size_t kLeftSpare = std::size_t{256} << 20;
 
 // A buffer kept from frame to frame, grown only when a larger model needs it,
 // never initialised.
@@ -18,20 +25,36 @@ template <class T> class Scratch {
                   std::is_trivially_destructible_v<T>);
 
   public:
+    // Room for n items; throws std::bad_alloc when there is none.
     T* get(std::size_t n) {
+        T* p = try_get(n);
+        if (p == nullptr && n > 0) throw std::bad_alloc();
+        return p;
+    }
+    // Room for n items, or null when the memory cannot be had. Memory the
+    // system does not have is refused here rather than promised and then
+    // taken back by ending the process once it is written.
+    T* try_get(std::size_t n) noexcept {
         if (n > capacity_) {
-            data_.reset();
-            capacity_ = 0;
+            release();
             // Room to spare, so that a piece whose share grows a little from
             // one frame to the next does not allocate again.
             const std::size_t capacity = n + n / 8;
-            void* block = std::malloc(capacity * sizeof(T));
-            if (block == nullptr) throw std::bad_alloc();
-            advise_huge_pages(block, capacity * sizeof(T));
+            if (capacity > SIZE_MAX / sizeof(T)) return nullptr;
+            const std::size_t bytes = capacity * sizeof(T);
+            if (bytes >= kCheckedFrom && !fits_in_memory(bytes + kLeftSpare)) return nullptr;
+            void* block = std::malloc(bytes);
+            if (block == nullptr) return nullptr;
+            advise_huge_pages(block, bytes);
             data_.reset(static_cast<T*>(block));
             capacity_ = capacity;
         }
         return data_.get();
+    }
+    // Gives the memory back.
+    void release() noexcept {
+        data_.reset();
+        capacity_ = 0;
     }
     const T* data() const { return data_.get(); }
 

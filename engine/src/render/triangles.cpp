@@ -20,6 +20,10 @@ using canvas::raster::PointI;
 // known of their triangles, then the corners those records name (each read
 // from what was fetched earlier).
 constexpr std::size_t kRecordsAhead = 64, kKnownAhead = 44, kCornersAhead = 24;
+// The frames of models whose triangle records take this many bytes or more
+// give back what they only need while they are made: below it, a few tens
+// of megabytes at most, they keep it and save the next frame its faults.
+constexpr std::size_t kKeptBelow = std::size_t{16} << 20;
 // A culled frame packs the corners of all points when more than one of this
 // many of its triangles needed corners the frame before: packed, they are
 // read from a fifth of the memory, often from the cache.
@@ -44,7 +48,7 @@ struct TrianglePass {
     const uint8_t* shade_of_file; // with lit shading
     KeyIndex* keys;
     TriangleRecord* sorted;
-    const KeyIndex* order; // the drawing order, or null for the array's
+    KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
 };
 
@@ -58,16 +62,28 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     const bool lit = st.shading == KELVRA_SHADING_LIT;
     const std::size_t count = static_cast<std::size_t>(st.triangle_count);
     const std::size_t file_triangles = static_cast<std::size_t>(n) / 3;
-    // Packed corners cost every point a write; a culled frame that draws few
-    // of its triangles reads those few from the point records instead.
-    if (!cull || sc.corners_wanted)
-        projection.corners = sc.corners.get(static_cast<std::size_t>(n) + 1);
-    // Z one by one only for keys of triangles whose corners lie apart, as the
-    // last frame met; a frame that meets one unawares reads it from the point.
-    if (sort && sc.z_wanted) projection.z = sc.z.get(static_cast<std::size_t>(n) + 1);
-    if (sort) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    // What the frame cannot do without first: keys for the order, and what
+    // the projection works out for the triangles of a file.
+    KeyIndex* keys = nullptr;
+    if (sort) {
+        keys = sc.keys.get(count);
+        sc.keys_spare.get(count); // for the sort, asked for before the optional
+        projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    }
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
+    // Then what only saves time, each read from the records where it does
+    // not fit. Packed corners cost every point a write; a culled frame that
+    // draws few of its triangles reads those few from the point records
+    // instead.
+    if (!cull || sc.corners_wanted)
+        projection.corners = sc.corners.try_get(static_cast<std::size_t>(n) + 1);
+    // Z one by one only for keys of triangles whose corners lie apart, as the
+    // last frame met; a frame that meets one unawares reads it from the point.
+    if (sort && sc.z_wanted)
+        projection.z = sc.z.try_get(static_cast<std::size_t>(n) + 1);
+    else
+        sc.z.release();
     static_assert(offsetof(PointRecord, X) == offsetof(Corner, x) &&
                   offsetof(PointRecord, Y) == offsetof(Corner, y));
     PointRecord* points = st.points.data();
@@ -91,8 +107,9 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.depth,
         projection.facing,
         projection.shade,
-        sort ? sc.keys.get(count) : nullptr,
-        sort ? sc.sorted.get(count) : nullptr,
+        keys,
+        // Without room for a second copy the records are reordered in place.
+        sort ? sc.sorted.try_get(count) : nullptr,
         nullptr,
         &bands,
     };
@@ -249,6 +266,27 @@ void make_depth_keys(const TrianglePass& f, std::vector<KeySummary>& summaries) 
     });
 }
 
+// Puts record order[i].index at i + 1 for every i, moving each record once
+// along the cycles of the order, with no memory beyond one record: the way
+// when a second copy of the records does not fit. The indices are used up.
+void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) {
+    for (std::size_t first = 0; first < count; ++first) {
+        if (order[first].index == 0) continue; // moved along an earlier cycle
+        const TriangleRecord held = tris[first + 1];
+        std::size_t at = first;
+        for (;;) {
+            const uint32_t from = order[at].index;
+            order[at].index = 0;
+            if (from == first + 1) {
+                tris[at + 1] = held;
+                break;
+            }
+            tris[at + 1] = tris[from];
+            at = from - 1;
+        }
+    }
+}
+
 // Each piece of the final order gathers its records and bins what they
 // draw; then the records move back in place. The array holds the last
 // frame's order, so most records are met near where they lie. Records small
@@ -259,9 +297,19 @@ void gather_sorted(TrianglePass& f, RenderScratch& sc) {
     f.order = sort_keys(sc, f.keys, f.count);
     const std::size_t count = f.count;
     const bool streaming = count * sizeof(TriangleRecord) > kStreamFrom;
+    BandBins<TriangleEntry>& bins = sc.triangle_bins;
+    if (f.order && !f.sorted) {
+        // The new Depth and Facing are written into the records where they
+        // lie; then the records take the new order.
+        in_parallel(count, kParallelFrom, [&] { bin_all(f, bins, nullptr); });
+        if (!bins.failed()) reorder_in_place(f.tris, f.order, count);
+        return;
+    }
     in_parallel(count, kParallelFrom, [&] {
-        bin_all(f, sc.triangle_bins, f.order ? f.sorted : nullptr);
-        if (!f.order) return;
+        bin_all(f, bins, f.order ? f.sorted : nullptr);
+        // Records a piece short of memory did not gather: the array keeps
+        // the order it had.
+        if (!f.order || bins.failed()) return;
         each_piece(count, [&](std::size_t begin, std::size_t end, std::size_t) {
             const std::size_t bytes = (end - begin) * sizeof(TriangleRecord);
             if (streaming)
@@ -292,6 +340,16 @@ Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) 
             bin_all(f, bins, nullptr); // array order is drawing order: straight to the bins
     });
     if (f.sort) gather_sorted(f, sc);
+    // A large model's frame keeps between frames only what it draws from;
+    // the keys, the copies and the sort's spare half are made again by the
+    // next frame that needs them.
+    if (f.count * sizeof(TriangleRecord) >= kKeptBelow) {
+        sc.sorted.release();
+        sc.keys.release();
+        sc.keys_spare.release();
+        sc.corners.release();
+        sc.z.release();
+    }
     // Whether the next frame packs the corners: the triangles drawn are about
     // those that read theirs.
     if (f.cull) sc.corners_wanted = bins.kept() * kCorneredShare > f.count;

@@ -15,20 +15,14 @@
 
 namespace engine::drawing {
 
+using canvas::raster::round_even;
+
 // A corner index outside the store (a client's stl_SetData can write
 // anything) reads as the zero record 0 instead of memory past the array.
 inline uint32_t corner_index(int32_t index, int32_t point_count) {
     return static_cast<uint32_t>(index) <= static_cast<uint32_t>(point_count)
                ? static_cast<uint32_t>(index)
                : 0;
-}
-
-// Nearest integer, halves to even, as std::nearbyint in the default rounding
-// mode, signed zeros included, without a library call.
-inline double round_even(double v) {
-    constexpr double kMagic = 6755399441055744.0; // 1.5 * 2^52
-    if (!(std::fabs(v) < 0x1p51)) return std::nearbyint(v);
-    return std::copysign((v + kMagic) - kMagic, v);
 }
 
 // The z of (P2 - P1) x (P3 - P1) from differences rounded to whole pixels.

@@ -209,9 +209,7 @@ Places place_pieces(const std::vector<PieceSummary>& summaries) {
 std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces,
                                       const Places& places, int64_t n, bool finish) {
     Store& s = store();
-    const Target to{s.points.data(),
-                    s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr,
-                    s.triangles.data()};
+    const Target to{s.points.data(), matching_draw_points(s), s.triangles.data()};
     std::vector<ParsedPiece> parsed(pieces.count);
 #pragma omp parallel for schedule(dynamic) if (pieces.count > 1)
     for (int64_t k = 0; k < pieces.count; ++k) {
@@ -227,7 +225,7 @@ std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces,
 
 // The triangles that straddle pieces come before everything else their piece
 // folded.
-void finish_parsed(const std::vector<ParsedPiece>& parsed) {
+void finish_parsed(const std::vector<ParsedPiece>& parsed, int32_t gradient_dir) {
     Store& s = store();
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
@@ -241,12 +239,12 @@ void finish_parsed(const std::vector<ParsedPiece>& parsed) {
         }
         folded.push_back(p.folded);
     }
-    finish_filled_model(folded.data(), folded.size());
+    finish_filled_model(folded.data(), folded.size(), gradient_dir);
 }
 
 } // namespace
 
-void read_ascii(std::string_view path) {
+void read_ascii(std::string_view path, const ModelInputs& inputs) {
     File file;
     if (const char* error = open_model(path, file)) return fail(file, kAsciiPrefix, error, path);
     Mapping mapping;
@@ -264,10 +262,10 @@ void read_ascii(std::string_view path) {
     for (const PieceSummary& s : summaries) n += s.endfacets;
     if (is_binary_after_all(text, n)) {
         mapping.unmap();
-        return read_binary(path, file);
+        return read_binary(path, file, inputs);
     }
 
-    if (!resize_store(3 * n, n)) {
+    if (!resize_store(3 * n, n, inputs.notify_window)) {
         mapping.unmap();
         return fail(file, kAsciiPrefix, kOutOfMemory, path);
     }
@@ -281,7 +279,7 @@ void read_ascii(std::string_view path) {
     mapping.unmap();
     file.close();
     if (!complete) return report(kAsciiPrefix, kInputPastEnd, path);
-    finish_parsed(parsed);
+    finish_parsed(parsed, inputs.gradient_dir);
 }
 
 } // namespace stl

@@ -33,19 +33,33 @@ bool wide_sweep() {
 #endif
 }
 
+// A block of bytes from p on, one bit a byte: where lines start, and where
+// "endfacet" and "endsolid" may begin (an 'e' with a 't', or a 'd', seven
+// bytes on). Reads the block's width at p - 1, p and p + 7.
+struct BlockMasks {
+    uint32_t starts, endfacets, endsolids;
+};
+
 #if defined(__SSE2__)
-// The vector operations of the sweep, 16 bytes wide.
+// 16 bytes at a time.
 struct Bytes16 {
     static constexpr std::size_t kWidth = 16;
-    using Vector = __m128i;
-    static Vector load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static Vector splat(char c) { return _mm_set1_epi8(c); }
-    static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
-    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
-    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
-    // The bits of `keep` that `drop` does not have.
-    static Vector and_not(Vector keep, Vector drop) { return _mm_andnot_si128(drop, keep); }
-    static uint32_t mask(Vector v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+    static BlockMasks masks(const char* p) {
+        const auto load = [](const char* at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        };
+        const __m128i before = load(p - 1), here = load(p), seventh = load(p + 7);
+        const __m128i lf = _mm_set1_epi8(kLF);
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(before, lf), _mm_cmpeq_epi8(before, _mm_set1_epi8(kSUB))),
+            _mm_andnot_si128(_mm_cmpeq_epi8(here, lf), _mm_cmpeq_epi8(before, _mm_set1_epi8(kCR))));
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        const __m128i e = _mm_cmpeq_epi8(_mm_or_si128(here, case_bit), _mm_set1_epi8('e'));
+        const __m128i last = _mm_or_si128(seventh, case_bit);
+        const auto mask = [](__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); };
+        return {mask(ends), mask(_mm_and_si128(e, _mm_cmpeq_epi8(last, _mm_set1_epi8('t')))),
+                mask(_mm_and_si128(e, _mm_cmpeq_epi8(last, _mm_set1_epi8('d'))))};
+    }
     // The set bits of a 16-bit mask, without the library call that the
     // baseline instruction set makes of __builtin_popcount.
     static int bits_set(uint32_t m) {
@@ -59,25 +73,28 @@ struct Bytes16 {
 
 #if defined(KELVRA_SWEEP_AVX2)
 #define KELVRA_AVX2 __attribute__((target("avx2,popcnt")))
-// The 32-byte vectors never cross a call: everything that handles them is
-// folded into wide_blocks, which is compiled for AVX2.
-#pragma GCC diagnostic ignored "-Wpsabi"
-// The same, 32 bytes wide; only code compiled for AVX2 calls these.
+// 32 bytes at a time; only code compiled for AVX2 calls these. No vector
+// crosses a call, so the code that is not compiled for AVX2 never sees one.
 struct Bytes32 {
     static constexpr std::size_t kWidth = 32;
-    using Vector = __m256i;
-    KELVRA_AVX2 static Vector load(const char* p) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
-    KELVRA_AVX2 static Vector splat(char c) { return _mm256_set1_epi8(c); }
-    KELVRA_AVX2 static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
-    KELVRA_AVX2 static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
-    KELVRA_AVX2 static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
-    KELVRA_AVX2 static Vector and_not(Vector keep, Vector drop) {
-        return _mm256_andnot_si256(drop, keep);
-    }
-    KELVRA_AVX2 static uint32_t mask(Vector v) {
-        return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    KELVRA_AVX2 static BlockMasks masks(const char* p) {
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i seventh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 7));
+        const __m256i lf = _mm256_set1_epi8(kLF);
+        const __m256i ends = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(before, lf),
+                            _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kSUB))),
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(here, lf),
+                                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR))));
+        const __m256i case_bit = _mm256_set1_epi8(0x20);
+        const __m256i e = _mm256_cmpeq_epi8(_mm256_or_si256(here, case_bit), _mm256_set1_epi8('e'));
+        const __m256i last = _mm256_or_si256(seventh, case_bit);
+        return {static_cast<uint32_t>(_mm256_movemask_epi8(ends)),
+                static_cast<uint32_t>(_mm256_movemask_epi8(
+                    _mm256_and_si256(e, _mm256_cmpeq_epi8(last, _mm256_set1_epi8('t'))))),
+                static_cast<uint32_t>(_mm256_movemask_epi8(
+                    _mm256_and_si256(e, _mm256_cmpeq_epi8(last, _mm256_set1_epi8('d')))))};
     }
     KELVRA_AVX2 static int bits_set(uint32_t m) { return __builtin_popcount(m); }
 };
@@ -166,32 +183,22 @@ class PieceSweep {
         }
     }
 
-    // What at() does, for a vector's width of bytes at a time from x on,
-    // while they and the 8 bytes after them lie inside the piece and the
-    // file. A block reads the width at x - 1, x and x + 7.
+    // What at() does, for a block's width of bytes at a time from x on,
+    // while they and the 8 bytes after them lie inside the piece and the file.
     template <class B> void blocks(std::size_t& x) {
-        using V = typename B::Vector;
-        const V lf = B::splat(kLF), cr = B::splat(kCR), sub = B::splat(kSUB);
-        const V case_bit = B::splat(0x20), e_letter = B::splat('e');
-        const V t_letter = B::splat('t'), d_letter = B::splat('d');
         for (; x + B::kWidth <= stop_ && x + B::kWidth + 7 <= text_.size; x += B::kWidth) {
             const char* p = text_.data + x;
-            const V before = B::load(p - 1), here = B::load(p), seventh = B::load(p + 7);
-            const V ends = B::either(B::either(B::equal(before, lf), B::equal(before, sub)),
-                                     B::and_not(B::equal(before, cr), B::equal(here, lf)));
-            const uint32_t starts = B::mask(ends);
-            const V e = B::equal(B::either(here, case_bit), e_letter);
-            const V last = B::either(seventh, case_bit);
-            for (uint32_t m = B::mask(B::both(e, B::equal(last, t_letter))); m != 0; m &= m - 1)
+            const BlockMasks found = B::masks(p);
+            for (uint32_t m = found.endfacets; m != 0; m &= m - 1)
                 endfacets_ += word_at(p + __builtin_ctz(m), "endfacet");
-            for (uint32_t m = B::mask(B::both(e, B::equal(last, d_letter))); m != 0; m &= m - 1) {
+            for (uint32_t m = found.endsolids; m != 0; m &= m - 1) {
                 const int j = __builtin_ctz(m);
                 if (word_at(p + j, "endsolid"))
-                    endsolid_word(x + j, lines_ + B::bits_set(starts & ((2u << j) - 1)));
+                    endsolid_word(x + j, lines_ + B::bits_set(found.starts & ((2u << j) - 1)));
             }
-            if (starts != 0) {
-                lines_ += B::bits_set(starts);
-                last_start_ = x + 31 - __builtin_clz(starts);
+            if (found.starts != 0) {
+                lines_ += B::bits_set(found.starts);
+                last_start_ = x + 31 - __builtin_clz(found.starts);
             }
         }
     }

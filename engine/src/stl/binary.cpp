@@ -75,20 +75,21 @@ bool fold_records(const File& file, int64_t n, std::vector<FinishPiece>& folded)
 }
 
 // The second read: every field of every record into the store, sized
-// already. False on a read error.
-bool write_records(const File& file, int64_t n) {
+// already, coloured by `gradient_dir`. False on a read error.
+bool write_records(const File& file, int64_t n, int32_t gradient_dir) {
     Store& s = store();
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
-    // A window procedure may have rendered points inside UM_MODEL_CHANGED.
-    PointRecord* draw = s.draw_points.size() == s.points.size() ? s.draw_points.data() : nullptr;
+    PointRecord* draw = matching_draw_points(s);
     // One set of colours a thread, so that what it remembers carries over
     // from piece to piece.
     std::vector<std::unique_ptr<ModelColors>> thread_colors(omp_get_max_threads());
     return for_each_piece(
         file, n, [&](int64_t, int64_t first, int64_t last, const unsigned char* records) {
             std::unique_ptr<ModelColors>& mine = thread_colors[omp_get_thread_num()];
-            if (!mine) mine = std::make_unique<ModelColors>();
+            if (!mine)
+                mine = std::make_unique<ModelColors>(gradient_dir, s.point_limits,
+                                                     s.triangle_limits);
             ModelColors& colors = *mine;
             for (int64_t f = first; f < last; ++f) {
                 const Corners c = corners_of(records + kRecordBytes * (f - first));
@@ -112,7 +113,7 @@ bool write_records(const File& file, int64_t n) {
 
 // Fills the store, sized already, from the n facet records, and finishes the
 // model. False on a read error.
-bool decode_binary(const File& file, int64_t n) {
+bool decode_binary(const File& file, int64_t n, int32_t gradient_dir) {
     std::vector<FinishPiece> folded;
     if (!fold_records(file, n, folded)) return false;
 
@@ -127,7 +128,7 @@ bool decode_binary(const File& file, int64_t n) {
     const int32_t far_point = s.far_point;
     settle_extremes(folded.data(), folded.size(), c.v, first_mid);
 
-    if (!write_records(file, n)) {
+    if (!write_records(file, n, gradient_dir)) {
         s.point_limits = point_limits, s.triangle_limits = triangle_limits, s.far_point = far_point;
         return false;
     }
@@ -137,22 +138,23 @@ bool decode_binary(const File& file, int64_t n) {
 
 } // namespace
 
-void read_binary(std::string_view path, File& file) {
+void read_binary(std::string_view path, File& file, const ModelInputs& inputs) {
     unsigned char head[kHeaderBytes];
     if (!read_at(file.fd, head, sizeof head, 0))
         return fail(file, kBinaryPrefix, kDeviceError, path);
     const int64_t n = little_endian_u32(head + 80);
-    if (!resize_store(3 * n, n)) return fail(file, kBinaryPrefix, kOutOfMemory, path);
+    if (!resize_store(3 * n, n, inputs.notify_window))
+        return fail(file, kBinaryPrefix, kOutOfMemory, path);
     if (!store_still_holds(n)) return file.close();
-    const bool read = decode_binary(file, n);
+    const bool read = decode_binary(file, n, inputs.gradient_dir);
     file.close();
     if (!read) return report(kBinaryPrefix, kDeviceError, path);
 }
 
-void read_binary(std::string_view path) {
+void read_binary(std::string_view path, const ModelInputs& inputs) {
     File file;
     if (const char* error = open_model(path, file)) return fail(file, kBinaryPrefix, error, path);
-    read_binary(path, file);
+    read_binary(path, file, inputs);
 }
 
 } // namespace engine::stl

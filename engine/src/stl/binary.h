@@ -3,6 +3,7 @@
 #pragma once
 
 #include "file.h"
+#include "store.h"
 
 #include <cstdint>
 #include <string_view>
@@ -14,7 +15,7 @@ inline constexpr uint64_t kRecordBytes = 50;
 
 // Replaces the model with the facets of the binary file at `path`, or of
 // `file`, open already; failures are reported with kBinaryPrefix.
-void read_binary(std::string_view path);
-void read_binary(std::string_view path, File& file);
+void read_binary(std::string_view path, const ModelInputs& inputs);
+void read_binary(std::string_view path, File& file, const ModelInputs& inputs);
 
 } // namespace engine::stl

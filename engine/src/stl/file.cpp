@@ -115,12 +115,12 @@ bool store_still_holds(int64_t n) {
 
 } // namespace stl
 
-void load_object_from_file(std::string_view path) {
+void load_object_from_file(std::string_view path, const ModelInputs& inputs) {
     platform::set_cursor(platform::Cursor::Wait);
     if (stl::starts_with_solid(path))
-        stl::read_ascii(path);
+        stl::read_ascii(path, inputs);
     else
-        stl::read_binary(path);
+        stl::read_binary(path, inputs);
     platform::set_cursor(platform::Cursor::None);
 }
 

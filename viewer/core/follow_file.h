@@ -1,0 +1,50 @@
+// Following the model's file: when another program saves it again, the model
+// is read again with the view's turn and zoom kept. The Qt edge watches the
+// file and calls reload_followed_file once it has stopped changing.
+#pragma once
+
+#include "core/viewer.h"
+
+#include <cstdint>
+#include <kelvra/kelvra.h>
+#include <string>
+
+namespace viewer {
+
+// Why a model file is not (yet) whole, as a save caught half way leaves it:
+// a binary file shorter than its facet count says, an ASCII file without its
+// closing "endsolid" line, an empty file. "" when it looks whole.
+std::string incomplete_model_reason(const std::string& path);
+
+// The view's turn and zoom, read off the model on screen: its current points
+// are its built points turned, scaled and moved.
+struct ViewTurn {
+    bool valid = false;
+    double about_x = 0, about_y = 0, about_z = 0; // applied in this order
+    double zoom = 1;                              // the scale beyond the one that fits
+};
+ViewTurn measure_view(const PointRecord* points, int32_t point_count);
+// Turns and zooms a model just fitted (and not yet turned) to `view`.
+void apply_view(const ViewTurn& view, const PointRecord* points, int32_t point_count);
+
+enum class FollowOutcome {
+    Loaded,     // the new model is shown
+    Incomplete, // not whole yet: the model on screen stays
+    Failed,     // the engine could not read it; `why` says what it reported
+    Gone,       // the file is not there: the model on screen stays
+    NotFollowed // no file is shown, or FollowFile is off
+};
+struct FollowResult {
+    FollowOutcome outcome;
+    std::string why;
+};
+
+// The path of the file to follow: the current model file when a file is
+// shown and FollowFile is on, else "".
+std::string followed_file(const Viewer& v);
+
+// Reads the followed file again, keeping the turn and zoom, without a modal
+// box: the engine's complaints come back in `why`.
+FollowResult reload_followed_file(Viewer& v);
+
+} // namespace viewer
