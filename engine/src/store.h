@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <kelvra/kelvra.h>
+#include <limits>
 #include <vector>
 
 namespace engine {
@@ -113,21 +114,25 @@ void set_triangle_high_low();
 
 // ---- Finishing in pieces ----
 //
-// The far point and the limits follow serial rules: start from item 1 (the
-// far point from distance 0), and a value strictly greater (smaller) replaces
-// the high (low). Pieces that each fold their own run of items in order, then
-// folded together in order, give the serial result bit for bit, NaNs and
-// signed zeros included. A builder that knows the coordinates before they are
+// The far point and the limits follow serial rules over finite items only
+// (a point or a triangle's centre with a coordinate beyond the float range,
+// or a NaN, is not drawn, and must not stretch the model's box or its reach
+// to infinity): start from the first finite item (the far point from item 1
+// at distance 0), and a value strictly greater (smaller) replaces the high
+// (low); without a finite item the limits are 0. Pieces that
+// each fold their own run of items in order, then folded together in order,
+// give the serial result bit for bit, signed zeros included. A builder that knows the coordinates before they are
 // in the store can fold them first and then write every field of every
 // record, colours included, in one pass.
 
 struct Extreme {
     float high = 0, low = 0;
-    bool any = false; // a value other than NaN was seen
+    bool any = false; // a finite value was seen
 
     void widen(float v) {
+        if (!std::isfinite(v)) return;
         if (!any) {
-            if (v == v) high = low = v, any = true;
+            high = low = v, any = true;
             return;
         }
         if (v > high) high = v;
@@ -139,28 +144,45 @@ struct Extreme {
 struct Extremes {
     Extreme x, y, z;
 
-    void widen(float vx, float vy, float vz) { x.widen(vx), y.widen(vy), z.widen(vz); }
+    // A point or centre with any coordinate not finite counts on no axis:
+    // it is not drawn.
+    void widen(float vx, float vy, float vz) {
+        if (!finite(vx, vy, vz)) return;
+        x.widen(vx), y.widen(vy), z.widen(vz);
+    }
+    static bool finite(float vx, float vy, float vz) {
+        return std::isfinite(vx) && std::isfinite(vy) && std::isfinite(vz);
+    }
 };
 
-// The limits the serial scan of items 1..n finds (seeded from item 1, then
-// replaced only by strictly greater or smaller values, so that the first of
-// equal extremes wins and a NaN enters only through item 1), from item 1's
+// The limits the serial scan of items 1..n finds (seeded from the first finite
+// item, then replaced only by strictly greater or smaller values of finite
+// items, so that the first of equal extremes wins), from item 1's
 // coordinates and the extremes of consecutive pieces of the items, in order.
 template <class Piece, class Of>
 Limits fold_limits(float x, float y, float z, const Piece* pieces, std::size_t count, Of of) {
-    Limits l{x, x, y, y, z, z};
-    auto widen = [](float& high, float& low, const Extreme& e) {
-        if (!e.any) return;
-        if (e.high > high) high = e.high;
-        if (e.low < low) low = e.low;
+    struct Axis {
+        Extreme folded;
+        explicit Axis(float first) { folded.widen(first); }
+        void widen(const Extreme& e) {
+            if (!e.any) return;
+            if (!folded.any) {
+                folded = e;
+                return;
+            }
+            if (e.high > folded.high) folded.high = e.high;
+            if (e.low < folded.low) folded.low = e.low;
+        }
     };
+    const bool first = Extremes::finite(x, y, z);
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    Axis ax(first ? x : none), ay(first ? y : none), az(first ? z : none);
     for (std::size_t k = 0; k < count; ++k) {
         const Extremes& e = of(pieces[k]);
-        widen(l.high_x, l.low_x, e.x);
-        widen(l.high_y, l.low_y, e.y);
-        widen(l.high_z, l.low_z, e.z);
+        ax.widen(e.x), ay.widen(e.y), az.widen(e.z);
     }
-    return l;
+    return Limits{ax.folded.high, ax.folded.low, ay.folded.high,
+                  ay.folded.low,  az.folded.high, az.folded.low};
 }
 
 struct FinishPiece {
@@ -174,8 +196,9 @@ struct FinishPiece {
         const double dx = px, dy = py, dz = pz;
         const double square = dx * dx + dy * dy + dz * dz;
         // The distance only grows with the square: a square no greater than
-        // one seen cannot give a strictly greater distance.
-        if (square > far_square) {
+        // one seen cannot give a strictly greater distance. Finite
+        // coordinates always give a finite square.
+        if (square > far_square && std::isfinite(square)) {
             const auto d = static_cast<float>(std::sqrt(square));
             if (d > far_distance) far_distance = d, far_point = index;
             far_square = square;
@@ -185,9 +208,14 @@ struct FinishPiece {
     void add_triangle(float mx, float my, float mz) { mids.widen(mx, my, mz); }
 };
 
-// MidX, MidY, MidZ from the corners a = P1, b = P2, c = P3.
+// MidX, MidY, MidZ from the corners a = P1, b = P2, c = P3. A centre that is
+// not a number is the one quiet NaN: which corner's NaN a sum carries
+// depends on the order the compiler gives its additions, and every builder
+// must give the same record.
 inline float mid_of(float a, float b, float c) {
-    return static_cast<float>((static_cast<double>(b) + a + c) / 3);
+    const double sum = static_cast<double>(b) + a + c;
+    if (sum != sum) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(sum / 3);
 }
 inline void set_mid(TriangleRecord& t, const PointRecord& a, const PointRecord& b,
                     const PointRecord& c) {

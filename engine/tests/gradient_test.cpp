@@ -82,8 +82,8 @@ TEST(GradientPointHighLow, NoPointsGiveZeroLimits) {
 }
 
 // Split across threads, the scan still finds what the serial scan finds:
-// the first of equal extremes (so -0 and +0 keep their order) and NaNs that
-// never win unless they come first.
+// the first of equal extremes (so -0 and +0 keep their order), and NaNs
+// never, not even first.
 TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
     auto points = testing::random_points(200001, 1);
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -96,6 +96,7 @@ TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
         if (i % 1013 == 4) points[i].z = 0.0f;
     }
     points[1] = {0.5f, -0.0f, -0.0f};
+    points[0].x = NAN; // nor does the first point seed the limits
     // A NaN first in every thread's range, where a range seeded from its own
     // first point would lose its real extremes.
     const int64_t n = static_cast<int64_t>(points.size()), team = omp_get_max_threads();
@@ -103,15 +104,20 @@ TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
         points[static_cast<std::size_t>(1 + (n - 1) * t / team)].x = NAN;
     ASSERT_NO_FATAL_FAILURE(build_model(points));
     set_point_high_low();
-    Limits want{points[0].x, points[0].x, points[0].y, points[0].y, points[0].z, points[0].z};
+    // Finite points only, from the first.
+    float high[3], low[3];
+    bool seeded = false;
     for (const auto& p : points) {
-        if (p.x > want.high_x) want.high_x = p.x;
-        if (p.x < want.low_x) want.low_x = p.x;
-        if (p.y > want.high_y) want.high_y = p.y;
-        if (p.y < want.low_y) want.low_y = p.y;
-        if (p.z > want.high_z) want.high_z = p.z;
-        if (p.z < want.low_z) want.low_z = p.z;
+        const float v[3] = {p.x, p.y, p.z};
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
+        for (int a = 0; a < 3; ++a) {
+            if (!seeded) high[a] = low[a] = v[a];
+            if (v[a] > high[a]) high[a] = v[a];
+            if (v[a] < low[a]) low[a] = v[a];
+        }
+        seeded = true;
     }
+    const Limits want{high[0], low[0], high[1], low[1], high[2], low[2]};
     EXPECT_EQ(std::memcmp(&store().point_limits, &want, sizeof want), 0);
 }
 

@@ -80,7 +80,14 @@ inline Model read(std::string_view bytes, Convert convert) {
 
     const std::string text = lower(bytes);
     int64_t n = 0;
-    for (std::size_t at = 0; (at = text.find("endfacet", at)) != std::string::npos; at += 8) ++n;
+    // Facets are the lines whose first word, after blanks, is "endfacet".
+    for (std::size_t at = 0; (at = text.find("endfacet", at)) != std::string::npos; at += 8) {
+        std::size_t start = at;
+        while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
+        if (start == 0 || text[start - 1] == '\n' || text[start - 1] == '\r' ||
+            text[start - 1] == 26)
+            ++n;
+    }
     if (n == 0 && bytes.size() >= 84) {
         const uint64_t declared = u32_at(bytes, 80);
         if (declared >= 1 && bytes.size() == 84 + 50 * declared)

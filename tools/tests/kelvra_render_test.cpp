@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <png.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -106,6 +107,53 @@ TEST_F(KelvraRender, ThumbnailerCallsWriteASquarePicture) {
         ASSERT_TRUE(p);
         EXPECT_EQ(p->width, 48u);
         EXPECT_EQ(p->height, 48u);
+    }
+}
+
+// An ASCII STL of 200 small facets on a bumpy grid, with `extra` (the text of
+// three vertex lines) as one more facet in the middle when given.
+void write_grid(const std::string& file, const std::string& extra = "") {
+    std::ofstream out(file);
+    out << "solid grid\n";
+    const auto facet = [&out](const std::string& vertices) {
+        out << " facet normal 0 0 1\n  outer loop\n" << vertices << "  endloop\n endfacet\n";
+    };
+    for (int i = 0; i < 200; ++i) {
+        const int x = i % 20, y = i / 20, z = (i * 7) % 5;
+        std::ostringstream v;
+        // Wound to face the viewer after the half turn every model gets.
+        v << "   vertex " << x << " " << y << " " << z << "\n"
+          << "   vertex " << x << " " << y + 1 << " " << z << "\n"
+          << "   vertex " << x + 1 << " " << y << " " << z + 1 << "\n";
+        facet(v.str());
+        if (i == 100 && !extra.empty()) facet(extra);
+    }
+    out << "endsolid grid\n";
+}
+
+// A facet with a corner beyond the float range (read as infinity) or NaN is
+// not drawn, and takes no part in the box, the centre or the fit: the rest
+// shows exactly as without it.
+TEST_F(KelvraRender, AFacetWithANonFiniteCornerLeavesTheRestAsItWas) {
+    write_grid(path("clean.stl"));
+    // Its other corners are corners of the grid's first facet.
+    const char* corners[] = {"1e39 0 0", "0 -1e39 0", "0 0 1e39", "nan 1 1"};
+    for (const char* corner : corners) {
+        write_grid(path("bad.stl"), std::string("   vertex 0 0 0\n   vertex 0 1 0\n   vertex ") +
+                                       corner + "\n");
+        for (const char* details : {"1", "2", "3"}) {
+            SCOPED_TRACE(std::string(corner) + ", Details=" + details);
+            const std::string set = " --size 160x120 --set Gradient=1 --set Details=";
+            ASSERT_EQ(run(path("clean.stl") + set + details + " -o " + path("clean.png")).status, 0);
+            ASSERT_EQ(run(path("bad.stl") + set + details + " -o " + path("bad.png")).status, 0);
+            const auto clean = read_png(path("clean.png")), bad = read_png(path("bad.png"));
+            ASSERT_TRUE(clean && bad);
+            std::size_t model = 0;
+            for (uint32_t y = 0; y < 120; ++y)
+                for (uint32_t x = 0; x < 160; ++x) model += clean->at(x, y) != clean->at(0, 0);
+            EXPECT_GT(model, 1000u) << "the grid shows";
+            EXPECT_TRUE(bad->bytes == clean->bytes);
+        }
     }
 }
 

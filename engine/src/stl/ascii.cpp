@@ -1,7 +1,7 @@
-// The file is mapped once. A first sweep counts "endfacet" and summarises
-// what each piece's lines do to the seven-line pattern (ascii_sweep.h); a
-// short serial pass turns the summaries into each piece's place in the
-// pattern; a second sweep parses the vertex lines, straight into the store,
+// The file is mapped once. A first sweep counts the lines that begin with
+// "endfacet" and summarises what each piece's lines do to the seven-line
+// pattern (ascii_sweep.h); a short serial pass turns the summaries into each
+// piece's place in the pattern; a second sweep parses the vertex lines, straight into the store,
 // and folds what finishing the model needs on the way. The result is that of
 // reading the lines one after another.
 #include "ascii.h"

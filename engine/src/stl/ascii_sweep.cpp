@@ -1,8 +1,8 @@
 // One sweep over the piece's bytes finds its line starts, its "endfacet"
-// words and its "endsolid" lines together: the first two by counting, the
-// last, which are rare, by looking back from each "endsolid" word to the start
-// of its line. The sweep takes 16 bytes at a time, or 32 where the processor
-// has AVX2; one loop, written over the width, serves both.
+// lines and its "endsolid" lines together: the line starts by counting, the
+// two kinds of line by looking back from each word to the start of its line
+// (once a facet, or more rarely). The sweep takes 16 bytes at a time, or 32
+// where the processor has AVX2; one loop, written over the width, serves both.
 #include "ascii_sweep.h"
 
 #include "stl_reader.h"
@@ -24,13 +24,17 @@ namespace {
 
 bool wide_sweep_allowed = true;
 
-bool wide_sweep() {
+bool wide_sweep_supported() {
 #if defined(KELVRA_SWEEP_AVX2)
     static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return supported && wide_sweep_allowed;
+    return supported;
 #else
     return false;
 #endif
+}
+
+bool wide_sweep() {
+    return wide_sweep_supported() && wide_sweep_allowed;
 }
 
 // A block of bytes from p on, one bit a byte: where lines start, and where
@@ -164,6 +168,14 @@ class PieceSweep {
         while (q < text_.size && (text_.data[q] == ' ' || text_.data[q] == '\t')) ++q;
         return q;
     }
+    // An "endfacet" word ends a facet only where it opens its line, after
+    // blanks: in a solid's name or after other text it is no end-facet line.
+    bool endfacet_line(std::size_t x) const {
+        if (!word_at(text_.data + x, "endfacet")) return false;
+        std::size_t s = x;
+        while (s > 0 && (text_.data[s - 1] == ' ' || text_.data[s - 1] == '\t')) --s;
+        return starts_line(s);
+    }
     // An "endsolid" word at x, with `starts` line starts in [begin, x].
     void endsolid_word(std::size_t x, int64_t starts) {
         std::size_t s = x;
@@ -178,7 +190,7 @@ class PieceSweep {
     void at(std::size_t x) {
         if (starts_line(x)) ++lines_, last_start_ = x;
         if (x + 8 <= text_.size) {
-            endfacets_ += word_at(text_.data + x, "endfacet");
+            endfacets_ += endfacet_line(x);
             if (word_at(text_.data + x, "endsolid")) endsolid_word(x, lines_);
         }
     }
@@ -190,7 +202,7 @@ class PieceSweep {
             const char* p = text_.data + x;
             const BlockMasks found = B::masks(p);
             for (uint32_t m = found.endfacets; m != 0; m &= m - 1)
-                endfacets_ += word_at(p + __builtin_ctz(m), "endfacet");
+                endfacets_ += endfacet_line(x + __builtin_ctz(m));
             for (uint32_t m = found.endsolids; m != 0; m &= m - 1) {
                 const int j = __builtin_ctz(m);
                 if (word_at(p + j, "endsolid"))
@@ -226,6 +238,10 @@ PieceSummary summarise_piece(const Text& text, std::size_t begin, std::size_t st
 
 void set_reader_wide_sweep(bool allowed) {
     stl::wide_sweep_allowed = allowed;
+}
+
+bool reader_has_wide_sweep() {
+    return stl::wide_sweep_supported();
 }
 
 } // namespace engine

@@ -20,7 +20,7 @@ inline constexpr int kStates = 8;
 
 // What a piece does to the pattern for each state it may begin in.
 struct PieceSummary {
-    int64_t endfacets = 0; // "endfacet" words, wherever they stand
+    int64_t endfacets = 0; // lines that begin with "endfacet", after blanks
     int64_t lines = 0;
     int end_state[kStates];
     int64_t facets[kStates];
