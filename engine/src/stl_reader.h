@@ -20,5 +20,8 @@ void set_reader_chunk_bytes(std::size_t bytes);
 // Whether the ASCII sweep may use the wider vectors of the processor it runs
 // on (the default); tests turn it off to check the baseline path.
 void set_reader_wide_sweep(bool allowed);
+// Whether this processor has those vectors: without them both settings take
+// the baseline path.
+bool reader_has_wide_sweep();
 
 } // namespace engine

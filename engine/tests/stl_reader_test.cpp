@@ -1,5 +1,6 @@
 // The STL reader through the library's C interface, on real files in a
 // temporary folder.
+#include "random_stl.h"
 #include "stl_reference.h"
 #include "temp_folder.h"
 
@@ -518,45 +519,6 @@ float c_number(std::string_view text) {
     return std::strtof(std::string(text).c_str(), nullptr);
 }
 
-// Enough facets for the reader to cut the file into many pieces, with every
-// kind of line end, blank lines that shift the pattern, several solids, and
-// the odd line that does not follow the pattern at all.
-std::string random_ascii(std::mt19937& random, int facets) {
-    const char* eols[] = {"\r\n", "\n", "\r", "\x1a"};
-    auto eol = [&] { return eols[random() % 100 < 85 ? 0 : 1 + random() % 3]; };
-    std::uniform_real_distribution<float> value(-1000, 1000);
-    auto number = [&] {
-        char text[32];
-        std::snprintf(text, sizeof text, random() % 2 ? "%.9g" : "%e", value(random));
-        return std::string(text);
-    };
-    std::string out = "solid random" + std::string(eol());
-    for (int f = 0; f < facets; ++f) {
-        const unsigned roll = random() % 1000;
-        if (roll < 3)
-            out += eol(); // a blank line
-        else if (roll < 6)
-            out += "endsolid part" + std::string(eol()) + "solid next" + eol();
-        else if (roll < 7)
-            out += "  garbage line, no endfacet 1 2 3" + std::string(eol());
-        out += std::string("  facet normal ") + number() + " " + number() + " " + number() + eol();
-        out += std::string("    outer loop") + eol();
-        for (int v = 0; v < 3; ++v)
-            out += std::string(random() % 2 ? "      vertex " : "vertex  ") + number() + "  " +
-                   number() + " " + number() + (random() % 4 ? "" : "   ") + eol();
-        out += std::string("    endloop") + eol() + "  endfacet" + eol();
-    }
-    return out + "endsolid random" + eol();
-}
-
-std::string random_binary(std::mt19937& random, int facets) {
-    std::vector<Facet> all(facets);
-    for (Facet& f : all)
-        for (float& v : f) v = std::bit_cast<float>(static_cast<uint32_t>(random()));
-    std::string bytes = binary_stl("random", facets + 7, all);
-    return bytes.substr(0, bytes.size() - 23); // the last facet cut short
-}
-
 void expect_as_serial(const std::string& bytes, const std::string& path) {
     const stl_reference::Model ref = stl_reference::read(bytes, c_number);
     const Model m = current_model();
@@ -587,12 +549,15 @@ TEST_F(ReaderTest, ParallelReadEqualsSerialReading) {
         const char* name;
         std::string bytes;
     };
-    const std::string ascii = random_ascii(random, 60000);
+    // Enough facets for the reader to cut the files into many pieces.
+    const std::string ascii = stl_testing::random_ascii(random, 60000);
+    const std::string binary = stl_testing::random_binary(random, 100000, 100007);
     const Case cases[] = {
         {"ascii", ascii},
         // Cut in the middle: the facets read so far, then "Input past end".
         {"ascii_cut", ascii.substr(0, ascii.size() / 2)},
-        {"binary", random_binary(random, 100000)},
+        // Fewer facets than declared, the last one cut short.
+        {"binary", binary.substr(0, binary.size() - 23)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

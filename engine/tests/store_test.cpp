@@ -1,6 +1,8 @@
 // The model store: creating the arrays, and finishing a model in parallel
 // exactly as the serial steps do.
 #include "gradient.h"
+#include "random_stl.h"
+#include "test_switches.h"
 #include "stl_reader.h"
 #include "store.h"
 #include "temp_folder.h"
@@ -39,7 +41,6 @@ class StoreTest : public ::testing::Test {
         messages = 0;
     }
     void TearDown() override {
-        engine::set_store_memory_cap(0);
         kelvra_window_unregister(window);
     }
     uint32_t window = 0;
@@ -93,16 +94,15 @@ TEST_F(StoreTest, ResizeBeyondLimitsLeavesNoModelAndSendsNothing) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(engine::resize_store(3, 1, window));
         messages = 0;
-        engine::set_store_memory_cap(c.cap);
+        const engine::testing::StoreMemoryCap cap(c.cap);
         EXPECT_FALSE(engine::resize_store(c.points, c.triangles, window));
         EXPECT_EQ(store().point_count, -1);
         EXPECT_EQ(store().triangle_count, -1);
         EXPECT_EQ(store().points.data(), nullptr);
         EXPECT_EQ(store().triangles.data(), nullptr);
         EXPECT_EQ(messages, 0);
-        engine::set_store_memory_cap(0);
     }
-    engine::set_store_memory_cap(3001 * 40 + 1001 * 36);
+    const engine::testing::StoreMemoryCap cap(3001 * 40 + 1001 * 36);
     EXPECT_TRUE(engine::resize_store(3000, 1000, window)) << "exactly the cap fits";
 }
 
@@ -306,82 +306,6 @@ intptr_t render_points_inside(uint32_t, uint32_t message, uintptr_t, intptr_t, v
     return 0;
 }
 
-// The binary reader folds and writes the finished records itself: finishing
-// the model again must change nothing.
-// A binary file of random facets: NaNs, infinities, denormals, random bits.
-std::string random_binary(std::mt19937& random, uint32_t facets, uint32_t declared,
-                          bool nan_first) {
-    std::string bytes(80, ' ');
-    bytes.append(reinterpret_cast<const char*>(&declared), 4);
-    const float specials[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1e-42f, 3e38f};
-    for (uint32_t f = 0; f < facets; ++f) {
-        float record[12];
-        for (float& v : record) {
-            const unsigned roll = random() % 100;
-            v = roll < 5    ? specials[random() % 7]
-                : roll < 10 ? std::bit_cast<float>(static_cast<uint32_t>(random()))
-                            : static_cast<float>(random() % 2001) / 4 - 250;
-        }
-        if (f == 0 && nan_first) record[3] = -0.0f, record[4] = NAN; // where the rules start
-        bytes.append(reinterpret_cast<const char*>(record), 48);
-        bytes += "\x01\x02";
-    }
-    return bytes;
-}
-
-// An ASCII file whose facets cross the reader's pieces, with blank lines and
-// several solids on the way.
-std::string random_ascii(std::mt19937& random, uint32_t facets) {
-    const char* numbers[] = {"1e39", "-0", "-1e39", "1.5e-44", "0", "7", "-250.25", "3.4e38"};
-    auto number = [&] {
-        if (random() % 10 == 0) return std::string(numbers[random() % 8]);
-        return std::to_string(static_cast<int>(random() % 2001) - 1000) + "." +
-               std::to_string(random() % 1000);
-    };
-    std::string text = "solid r\n";
-    for (uint32_t f = 0; f < facets; ++f) {
-        if (random() % 500 == 0) text += "endsolid r\nsolid s\n";
-        if (random() % 700 == 0) text += "\n";
-        text += " facet normal 0 0 1\n  outer loop\n";
-        for (int v = 0; v < 3; ++v)
-            text += "   vertex " + number() + " " + number() + " " + number() + "\n";
-        text += "  endloop\n endfacet\n";
-    }
-    return text;
-}
-
-// The ASCII sweep has a path for wider vectors and the baseline one; the
-// reader test checks what this processor runs against a serial reading, and
-// here the other path must read the same, with pieces of every size.
-TEST_F(StoreTest, AsciiSweepReadsAlikeWithAndWithoutWideVectors) {
-    const TempFolder folder;
-    std::mt19937 random(5);
-    std::string text = random_ascii(random, 20000);
-    for (std::size_t at = 100; at < text.size(); at += 1 + random() % 5000)
-        text[at] = "\r\n \x1a"[random() % 4]; // stray line ends anywhere
-    const std::string path = folder / "lines.stl";
-    std::ofstream(path, std::ios::binary) << text;
-    for (const std::size_t piece : {std::size_t{7}, std::size_t{45}, std::size_t{997}, std::size_t{0}}) {
-        SCOPED_TRACE(piece);
-        engine::set_reader_chunk_bytes(piece);
-        engine::set_reader_wide_sweep(true);
-        engine::load_object_from_file(path, {});
-        const engine::Store& s = store();
-        ASSERT_GT(s.triangle_count, 1000);
-        const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
-        const std::vector<TriangleRecord> triangles(s.triangles.data(),
-                                                    s.triangles.data() + s.triangles.size());
-        engine::set_reader_wide_sweep(false);
-        engine::load_object_from_file(path, {});
-        ASSERT_EQ(s.points.size(), points.size());
-        ASSERT_EQ(s.triangles.size(), triangles.size());
-        expect_same_records(s.points.data(), points, "point");
-        expect_same_records(s.triangles.data(), triangles, "triangle");
-    }
-    engine::set_reader_wide_sweep(true);
-    engine::set_reader_chunk_bytes(0);
-}
-
 // The readers fold and write the finished records themselves: finishing the
 // model again must change nothing.
 TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
@@ -396,16 +320,18 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         std::size_t piece_bytes = 997; // facets across pieces
     };
     const Case cases[] = {
-        {"binary", random_binary(random, 70000, 70000, false), 3, false},
-        {"binary_shorter_than_declared", random_binary(random, 30000, 45000, false), 4, false},
-        {"binary_draw_points_made_inside_the_message", random_binary(random, 20000, 20000, false),
+        {"binary", stl_testing::random_binary(random, 70000, 70000, false), 3, false},
+        {"binary_shorter_than_declared", stl_testing::random_binary(random, 30000, 45000, false), 4, false},
+        {"binary_draw_points_made_inside_the_message", stl_testing::random_binary(random, 20000, 20000, false),
          2, true},
-        {"binary_no_colours", random_binary(random, 20000, 20000, false), 0, false},
-        {"binary_nan_in_point_1", random_binary(random, 20000, 20000, true), 5, false},
-        {"ascii", random_ascii(random, 20000), 1, false},
-        {"ascii_draw_points_made_inside_the_message", random_ascii(random, 5000), 6, true},
-        {"ascii_every_facet_across_pieces", random_ascii(random, 1200), 3, false, 1},
+        {"binary_no_colours", stl_testing::random_binary(random, 20000, 20000, false), 0, false},
+        {"binary_nan_in_point_1", stl_testing::random_binary(random, 20000, 20000, true), 5, false},
+        {"ascii", stl_testing::random_ascii(random, 20000, true), 1, false},
+        {"ascii_draw_points_made_inside_the_message", stl_testing::random_ascii(random, 5000, true), 6, true},
+        {"ascii_every_facet_across_pieces", stl_testing::random_ascii(random, 1200, true), 3, false, 1},
     };
+    const engine::testing::ReaderSwitches switches;
+    const engine::testing::AtScopeEnd no_draw_points([] { make_draw_points = false; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::set_reader_chunk_bytes(c.piece_bytes);
@@ -434,8 +360,6 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         expect_same_limits(s.triangle_limits, triangle_limits);
         std::remove(path.c_str());
     }
-    engine::set_reader_chunk_bytes(0);
-    make_draw_points = false;
     kelvra_window_unregister(renderer);
 }
 

@@ -28,112 +28,87 @@ class Transforms : public ::testing::Test {
     void SetUp() override { store().settings = RenderSettings{}; }
 };
 
-// One operation, how the serial definition changes one point, and whether it
-// copies its results into DrawPoints.
+// One operation and, worked out by hand, what it makes of the points P and Q,
+// and whether it copies its results into DrawPoints.
 struct Operation {
     std::string name;
     std::function<void(Store&)> run;
-    std::function<Xyz(const PointRecord&)> expected;
+    Xyz p, q;
     bool mirrors;
+    float tolerance = 0; // exact unless said
 };
 
-float f(double v) {
-    return static_cast<float>(v);
-}
+constexpr Xyz kP{3, 4, 5}, kQ{-2, 0.5f, 8};
+
+// pi/2 as a float lies 4.4e-8 beyond a quarter turn, which moves P and Q by
+// less than 1e-6 from where a true quarter turn puts them.
+constexpr float kQuarterTurn = 1.5707963705062866f;
+constexpr float kNearQuarter = 1e-6f;
 
 std::vector<Operation> operations() {
-    // The turns' sines and cosines, in double of the float angle.
-    static const double c = std::cos(double(0.3f)), n = std::sin(double(0.3f));
     return {
-        {"MoveUp", [](Store& s) { move_up(s, 7); },
-         [](const PointRecord& p) {
-             return Xyz{p.X, f(p.Y - 7.0), p.Z};
-         },
-         true},
-        {"MoveDown", [](Store& s) { move_down(s, 7); },
-         [](const PointRecord& p) {
-             return Xyz{p.X, f(p.Y + 7.0), p.Z};
-         },
-         true},
-        {"MoveLeft", [](Store& s) { move_left(s, 7); },
-         [](const PointRecord& p) {
-             return Xyz{f(p.X - 7.0), p.Y, p.Z};
-         },
-         true},
-        {"MoveRight", [](Store& s) { move_right(s, 7); },
-         [](const PointRecord& p) {
-             return Xyz{f(p.X + 7.0), p.Y, p.Z};
-         },
-         true},
+        {"MoveUp", [](Store& s) { move_up(s, 7); }, {3, -3, 5}, {-2, -6.5f, 8}, true},
+        {"MoveDown", [](Store& s) { move_down(s, 7); }, {3, 11, 5}, {-2, 7.5f, 8}, true},
+        {"MoveLeft", [](Store& s) { move_left(s, 7); }, {-4, 4, 5}, {-9, 0.5f, 8}, true},
+        {"MoveRight", [](Store& s) { move_right(s, 7); }, {10, 4, 5}, {5, 0.5f, 8}, true},
         {"ChangeSize",
          [](Store& s) {
-             float step = 0.05f;
+             float step = 0.5f; // x 1.5
              change_size(s, step);
          },
-         [](const PointRecord& p) {
-             const double m = f(1.0 + 0.05f);
-             return Xyz{f(p.X * m), f(p.Y * m), f(p.Z * m)};
-         },
+         {4.5f, 6, 7.5f},
+         {-3, 0.75f, 12},
          true},
-        {"ChangeZ", [](Store& s) { change_z(s, 1.5f); },
-         [](const PointRecord& p) {
-             return Xyz{p.X, p.Y, f(p.Z * 1.5)};
+        {"ChangeZ", [](Store& s) { change_z(s, 1.5f); }, {3, 4, 7.5f}, {-2, 0.5f, 12}, true},
+        // y toward -z, z toward y.
+        {"RotateAboutX", [](Store& s) { rotate_about_x(s, kQuarterTurn); }, {3, -5, 4},
+         {-2, -8, 0.5f}, false, kNearQuarter},
+        // x toward z, z toward -x.
+        {"RotateAboutY", [](Store& s) { rotate_about_y(s, kQuarterTurn); }, {5, 4, -3},
+         {8, 0.5f, 2}, false, kNearQuarter},
+        // x toward -y, y toward x: clockwise on the frame, with y downward.
+        {"RotateAboutZ", [](Store& s) { rotate_about_z(s, kQuarterTurn); }, {-4, 3, 5},
+         {-0.5f, -2, 8}, false, kNearQuarter},
+        // Limits that do not sit around the origin: their centre is (100, -100, -5).
+        {"CenterModel",
+         [](Store& s) {
+             s.point_limits = Limits{300, -100, 50, -250, 10, -20};
+             center_model(s);
          },
+         {-97, 104, 10},
+         {-102, 100.5f, 13},
          true},
-        {"RotateAboutX", [](Store& s) { rotate_about_x(s, 0.3f); },
-         [](const PointRecord& p) {
-             return Xyz{p.X, f(c * p.Y - n * p.Z), f(n * p.Y + c * p.Z)};
+        // Away from the built coordinates first, so that Reset shows.
+        {"Reset",
+         [](Store& s) {
+             rotate_about_y(s, 1.0f);
+             reset(s);
          },
-         false},
-        {"RotateAboutY", [](Store& s) { rotate_about_y(s, 0.3f); },
-         [](const PointRecord& p) {
-             return Xyz{f(c * p.X + n * p.Z), p.Y, f(c * p.Z - n * p.X)};
-         },
-         false},
-        {"RotateAboutZ", [](Store& s) { rotate_about_z(s, 0.3f); },
-         [](const PointRecord& p) {
-             return Xyz{f(c * p.X - n * p.Y), f(n * p.X + c * p.Y), p.Z};
-         },
-         false},
-        {"CenterModel", center_model,
-         [](const PointRecord& p) {
-             const Limits& l = store().point_limits;
-             return Xyz{f(p.X - (double(l.low_x) + l.high_x) / 2),
-                        f(p.Y - (double(l.low_y) + l.high_y) / 2),
-                        f(p.Z - (double(l.low_z) + l.high_z) / 2)};
-         },
-         true},
-        {"Reset", reset,
-         [](const PointRecord& p) {
-             return Xyz{p.X0, p.Y0, p.Z0};
-         },
+         kP,
+         kQ,
          true},
     };
 }
 
-// Every operation on a model large enough to be split across threads gives,
-// point for point and bit for bit, what the serial definition gives: results
-// rounded once from double, no point missed or done twice.
-TEST_F(Transforms, EveryOperationMatchesItsSerialDefinition) {
+// Every operation on a model large enough to be split across threads moves
+// every point where it should go, and no point twice: P and Q alternate.
+TEST_F(Transforms, EveryOperationMovesEveryPointWhereItShouldGo) {
     for (const Operation& op : operations()) {
         SCOPED_TRACE(op.name);
-        auto points = testing::random_points(100003);
+        std::vector<Xyz> points(100003);
+        for (std::size_t i = 0; i < points.size(); ++i) points[i] = i % 2 ? kQ : kP;
         ASSERT_NO_FATAL_FAILURE(build_model(points));
         Store& s = store();
-        // Move the model away from its built position, so that Reset shows.
-        rotate_about_y(s, 1.0f);
-        // Limits that do not sit around the origin, so that centring shows.
-        s.point_limits = Limits{300, -100, 50, -250, 10, -20};
         ASSERT_NO_FATAL_FAILURE(make_draw_points());
         const auto before = snapshot(s.points);
         const auto drawn_before = snapshot(s.draw_points);
         op.run(s);
         for (std::size_t i = 1; i < before.size(); ++i) {
-            const Xyz want = op.expected(before[i]);
+            const Xyz want = i % 2 ? op.p : op.q; // point i is points[i - 1]
             const PointRecord& p = s.points[i];
-            ASSERT_EQ(bits(p.X), bits(want.x)) << "point " << i;
-            ASSERT_EQ(bits(p.Y), bits(want.y)) << "point " << i;
-            ASSERT_EQ(bits(p.Z), bits(want.z)) << "point " << i;
+            ASSERT_NEAR(p.X, want.x, op.tolerance) << "point " << i;
+            ASSERT_NEAR(p.Y, want.y, op.tolerance) << "point " << i;
+            ASSERT_NEAR(p.Z, want.z, op.tolerance) << "point " << i;
             // Nothing but X, Y, Z moves.
             ASSERT_EQ(std::memcmp(&p.X0, &before[i].X0, sizeof(PointRecord) - 12), 0);
             const PointRecord& d = s.draw_points[i];

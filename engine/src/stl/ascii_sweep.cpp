@@ -24,13 +24,17 @@ namespace {
 
 bool wide_sweep_allowed = true;
 
-bool wide_sweep() {
+bool wide_sweep_supported() {
 #if defined(KELVRA_SWEEP_AVX2)
     static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return supported && wide_sweep_allowed;
+    return supported;
 #else
     return false;
 #endif
+}
+
+bool wide_sweep() {
+    return wide_sweep_supported() && wide_sweep_allowed;
 }
 
 // A block of bytes from p on, one bit a byte: where lines start, and where
@@ -234,6 +238,10 @@ PieceSummary summarise_piece(const Text& text, std::size_t begin, std::size_t st
 
 void set_reader_wide_sweep(bool allowed) {
     stl::wide_sweep_allowed = allowed;
+}
+
+bool reader_has_wide_sweep() {
+    return stl::wide_sweep_supported();
 }
 
 } // namespace engine
