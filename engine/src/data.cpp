@@ -1,5 +1,6 @@
 #include "data.h"
 
+#include "mesh_report.h"
 #include "point_loops.h"
 
 #include <cstring>
@@ -34,6 +35,7 @@ void copy_out(const Store& s, const ArrayDescriptor& points, const ArrayDescript
 
 void copy_in(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
     if (!s.has_model()) return;
+    stop_mesh_reports(); // they read the points about to change
     copy_from_client(points, s.point_count, s.points.data());
     copy_from_client(triangles, s.triangle_count, s.triangles.data());
 }

@@ -8,7 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <omp.h>
 #include <vector>
@@ -23,8 +25,21 @@ constexpr int64_t kItemsPerBucket = 2048;  // a bucket's table then fits a core'
 constexpr int64_t kFacetsPerBlock = 65536; // sums are made block by block, in order
 constexpr int64_t kParallelMin = 16384;
 
-bool cancelled(const int32_t* cancel) {
-    return cancel != nullptr && __atomic_load_n(cancel, __ATOMIC_RELAXED) != 0;
+// Models built so far: a job measures the one it began on, and stops when
+// another is built.
+std::atomic<uint64_t> models_built{0};
+std::mutex running_mutex;
+std::condition_variable none_running;
+int running = 0;
+
+// What ends a run early: the caller's flag, or a new model.
+struct Stop {
+    const int32_t* flag;
+    uint64_t model;
+};
+bool cancelled(const Stop& stop) {
+    return (stop.flag != nullptr && __atomic_load_n(stop.flag, __ATOMIC_RELAXED) != 0) ||
+           models_built.load() != stop.model;
 }
 
 // An uninitialised array of its own allocation, freed with it.
@@ -184,7 +199,7 @@ inline bool corners_of(const MeshJob& job, const uint32_t* c, const PointRecord*
 // from the origin, which differs by origin . (sum of the facets' doubled
 // area vectors), zero when closed. Facets with a NaN corner have their
 // corners set to kNone.
-Sums measure_geometry(const MeshJob& job, const int32_t* cancel) {
+Sums measure_geometry(const MeshJob& job, const Stop& cancel) {
     uint32_t* corners = job.corners;
     double origin[3] = {0, 0, 0};
     for (int64_t f = 0; f < job.facets; ++f) {
@@ -344,7 +359,7 @@ class PositionBuckets {
 // Replaces every corner left in by its vertex: the point of the first corner
 // with the same position. Returns the number of vertices.
 int64_t find_vertices(MeshJob& job, const Sums& sums, uint16_t* ids, CornerEntry* list,
-                      const int32_t* cancel, bool& short_of_memory) {
+                      const Stop& cancel, bool& short_of_memory) {
     uint32_t* corners = job.corners;
     const PointRecord* points = job.points;
     const int64_t n = 3 * job.facets;
@@ -526,7 +541,7 @@ std::vector<uint64_t> bucket_half_edges(const MeshJob& job, uint16_t* ids, uint3
 // first, the facets to join into shells afterwards in facet order, where a
 // model's neighbours lie near each other; the first gets kNone.
 EdgeCounts count_edges(const MeshJob& job, const uint32_t* list,
-                       const std::vector<uint64_t>& start, uint32_t* link, const int32_t* cancel,
+                       const std::vector<uint64_t>& start, uint32_t* link, const Stop& cancel,
                        bool& short_of_memory) {
     const uint32_t* corners = job.corners;
     const int64_t buckets = static_cast<int64_t>(start.size()) - 1;
@@ -635,15 +650,20 @@ bool take_corners(const Store& s, MeshJob& job) {
     job.points = s.points.data();
     job.point_count = s.point_count;
     job.facets = facets;
+    job.model = models_built.load();
     job.ran = false;
     return true;
 }
 
+void stop_mesh_reports() {
+    ++models_built;
+    std::unique_lock lock(running_mutex);
+    none_running.wait(lock, [] { return running == 0; });
+}
+
 namespace {
 
-int32_t run(MeshJob& job, kelvra_mesh_report& report, const int32_t* cancel) {
-    if (job.ran) return KELVRA_REPORT_NO_MODEL;
-    job.ran = true;
+int32_t run(MeshJob& job, kelvra_mesh_report& report, const Stop& cancel) {
     report.facets = job.facets;
 
     const Sums sums = measure_geometry(job, cancel);
@@ -711,7 +731,19 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const int32_t* cancel) {
 
 int32_t run_mesh_report(MeshJob& job, kelvra_mesh_report& report, const int32_t* cancel) {
     report = {};
-    const int32_t status = run(job, report, cancel);
+    const Stop stop{cancel, job.model};
+    {
+        std::lock_guard lock(running_mutex);
+        if (job.ran || cancelled(stop)) return KELVRA_REPORT_CANCELLED;
+        job.ran = true;
+        ++running;
+    }
+    const int32_t status = run(job, report, stop);
+    {
+        std::lock_guard lock(running_mutex);
+        --running;
+    }
+    none_running.notify_all();
     if (status != KELVRA_REPORT_DONE) report = {};
     return status;
 }

@@ -24,6 +24,7 @@ struct MeshJob {
     int64_t point_count = 0;
     int64_t facets = 0;
     uint32_t* corners = nullptr; // 3 a facet; overwritten by the run
+    uint64_t model = 0;          // the model it began on, counted by stop_mesh_reports
     bool ran = false;
 
     MeshJob() = default;
@@ -37,8 +38,12 @@ struct MeshJob {
 bool take_corners(const Store& s, MeshJob& job);
 
 // Measures the job's model into `report`, which starts zeroed; a job runs
-// once. A nonzero *cancel (may be null), read as the run goes, ends it early.
-// Returns a KELVRA_REPORT_* status.
+// once. A nonzero *cancel (may be null), read as the run goes, or a new
+// model ends it early. Returns a KELVRA_REPORT_* status.
 int32_t run_mesh_report(MeshJob& job, kelvra_mesh_report& report, const int32_t* cancel);
+
+// Before the points or triangles change (a new model, stl_SetData): makes
+// every running report stop and waits until it has, a few milliseconds.
+void stop_mesh_reports();
 
 } // namespace engine

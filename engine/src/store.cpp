@@ -2,6 +2,7 @@
 
 #include "gradient.h"
 #include "huge_pages.h"
+#include "mesh_report.h"
 
 #include <algorithm>
 #include <bit>
@@ -140,6 +141,7 @@ void set_store_memory_cap(uint64_t bytes) {
 }
 
 bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
+    stop_mesh_reports(); // they read the arrays about to go
     Store& s = store();
     s.points.reset();
     s.draw_points.reset();

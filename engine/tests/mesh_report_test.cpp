@@ -460,6 +460,36 @@ TEST(MeshReport, AStopEndsTheRunWithNothing) {
     kelvra_mesh_job_free(job);
 }
 
+// A new model stops a job that reads the old one; a job begun on an earlier
+// model does not run.
+TEST(MeshReport, ANewModelStopsTheJobOfTheOld) {
+    TempFolder dir;
+    load(dir, damaged_torus(300, 120, 5));
+    kelvra_mesh_job* stale = kelvra_mesh_job_begin();
+    ASSERT_NE(stale, nullptr);
+    stl_CreateSphere();
+    kelvra_mesh_report r;
+    EXPECT_EQ(kelvra_mesh_job_run(stale, &r, nullptr), KELVRA_REPORT_CANCELLED);
+    kelvra_mesh_job_free(stale);
+
+    for (int round = 0; round < 3; ++round) {  // the stop lands at different steps
+        load(dir, damaged_torus(300, 120, 5));
+        kelvra_mesh_job* job = kelvra_mesh_job_begin();
+        ASSERT_NE(job, nullptr);
+        int32_t status = -1;
+        std::thread worker([&] { status = kelvra_mesh_job_run(job, &r, nullptr); });
+        // The old arrays go while the job may still read them.
+        stl_CreateCube();
+        worker.join();
+        kelvra_mesh_job_free(job);
+        EXPECT_TRUE(status == KELVRA_REPORT_CANCELLED || status == KELVRA_REPORT_DONE) << status;
+        if (status == KELVRA_REPORT_DONE) {
+            EXPECT_GT(r.facets, 70000); // the old model, whole
+        }
+    }
+    EXPECT_EQ(measure().vertices, 8);
+}
+
 TEST(MeshReport, FromAC99Client) {
     double volume = 0;
     int64_t vertices = 0;

@@ -1,5 +1,7 @@
 // kelvra-render: draws a model headless, as the viewer would show it, into a
-// PNG. Also a file-manager thumbnailer (--thumbnail SIZE IN -o OUT).
+// PNG or JPEG picture. Also a file-manager thumbnailer (--thumbnail SIZE IN
+// -o OUT).
+#include "jpeg_writer.h"
 #include "options.h"
 #include "png_writer.h"
 
@@ -156,7 +158,10 @@ int main(int argc, char** argv) {
         stl_Render(&s.rs);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);
-        if (!kelvra_render::write_png(o.output, frame)) {
+        const bool written = o.format == kelvra_render::PictureFormat::Jpeg
+                                 ? kelvra_render::write_jpeg(o.output, frame)
+                                 : kelvra_render::write_png(o.output, frame);
+        if (!written) {
             std::fprintf(stderr, "kelvra-render: cannot write %s\n", o.output.c_str());
             status = 1;
         }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <settings/number_format.h>
 #include <strings.h>
 #include <view/standard_views.h>
 
@@ -11,9 +13,11 @@ namespace kelvra_render {
 
 const char* const kUsage =
     "Usage: kelvra-render [OPTIONS] (MODEL | --cube | --sphere) -o OUT.png\n"
-    "Draws an STL model, the cube or the sphere as the viewer shows it and writes a PNG.\n"
+    "Draws an STL model, the cube or the sphere as the viewer shows it and writes a\n"
+    "PNG or JPEG picture.\n"
     "\n"
-    "  -o, --output OUT.png   the picture to write (or give it after MODEL)\n"
+    "  -o, --output OUT.png   the picture to write (or give it after MODEL): PNG, or\n"
+    "                           JPEG for a name ending in .jpg or .jpeg\n"
     "  --size WxH             frame size in pixels (default 800x600); each side 1 to\n"
     "                           32768, W x H at most 268435456 (16384x16384)\n"
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
@@ -32,19 +36,76 @@ const char* const kUsage =
     "                         turns after the fit (and the view), in the order x, y, z\n"
     "  --help                 this text\n"
     "\n"
-    "A relative BGImage given with --set is taken from the current folder.\n"
+    "Values are numbers as the settings file holds them (3, 2.5, &HFF): Details 1 to\n"
+    "3, GradientDir 1 to 6, flags 0 or not 0, colours red + 256 x green + 65536 x\n"
+    "blue. BGImage is a file; a relative one is taken from the current folder.\n"
     "\n"
     "Exit status: 0 written; 1 the model could not be read or holds no facets, or OUT\n"
     "could not be written; 2 bad options.\n";
 
 namespace {
 
-constexpr const char* kRenderKeys[] = {
-    "Details",       "Gradient",     "GradientDir",  "PointColor", "LineColor",
-    "TriangleColor", "BGColor",      "BackFaceCull", "DepthSort",  "PointSize",
-    "ShowMarkers",   "SurfaceLines", "ShowBGImage",  "BGImageFit", "BGImage",
-    "Shading",
+// A --set value must be a number as the settings file writes one ("3",
+// " 2.5", "&HFF"), and for the two keys that name a choice, one of the
+// choices; a text that holds no number would be read as 0 and draw nothing.
+struct RenderKey {
+    const char* name;
+    const char* takes; // null: any text
+    int32_t lowest = INT32_MIN, highest = INT32_MAX;
 };
+
+constexpr const char* kFlag = "a number: 0 off, anything else on";
+constexpr const char* kColour =
+    "a colour number, red + 256 x green + 65536 x blue (decimal, or &H hexadecimal)";
+
+constexpr RenderKey kRenderKeys[] = {
+    {"Details", "1 (points), 2 (lines) or 3 (surfaces)", 1, 3},
+    {"Gradient", kFlag},
+    {"GradientDir", "1 to 6, the axis and sense of the gradient", 1, 6},
+    {"PointColor", kColour},
+    {"LineColor", kColour},
+    {"TriangleColor", kColour},
+    {"BGColor", kColour},
+    {"BackFaceCull", kFlag},
+    {"DepthSort", kFlag},
+    {"PointSize", "a whole number of pixels, the points' radius"},
+    {"ShowMarkers", kFlag},
+    {"SurfaceLines", kFlag},
+    {"ShowBGImage", kFlag},
+    {"BGImageFit", kFlag},
+    {"BGImage", nullptr},
+    {"Shading", kFlag},
+};
+
+const RenderKey* find_render_key(const std::string& key) {
+    for (const RenderKey& k : kRenderKeys)
+        if (strcasecmp(k.name, key.c_str()) == 0) return &k;
+    return nullptr;
+}
+
+// Why `value` cannot be the key's, or "".
+std::string value_problem(const RenderKey& key, const std::string& value) {
+    if (!key.takes) return {};
+    if (viewer::has_leading_number(value)) {
+        const int32_t number = viewer::setting_int(value);
+        if (number >= key.lowest && number <= key.highest) return {};
+    }
+    return "--set " + std::string(key.name) + "=" + value + ": " + key.name + " takes " + key.takes;
+}
+
+// The format the picture's name asks for. A name without an extension (as
+// file managers give thumbnailers) gets PNG.
+std::optional<PictureFormat> format_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return PictureFormat::Png;
+    const std::string extension = name.substr(dot + 1);
+    if (strcasecmp(extension.c_str(), "png") == 0) return PictureFormat::Png;
+    if (strcasecmp(extension.c_str(), "jpg") == 0 || strcasecmp(extension.c_str(), "jpeg") == 0)
+        return PictureFormat::Jpeg;
+    return std::nullopt;
+}
 
 // Frames beyond this would not fit a reasonable picture (or memory).
 constexpr long kMaxSide = 32768;
@@ -81,8 +142,7 @@ bool parse_angle(const std::string& text, float& out) {
 } // namespace
 
 bool is_render_key(const std::string& key) {
-    return std::any_of(std::begin(kRenderKeys), std::end(kRenderKeys),
-                       [&](const char* k) { return strcasecmp(k, key.c_str()) == 0; });
+    return find_render_key(key) != nullptr;
 }
 
 Parsed parse_options(const std::vector<std::string>& args) {
@@ -131,8 +191,10 @@ Parsed parse_options(const std::vector<std::string>& args) {
         } else if (a == "--set") {
             const auto eq = value(v) ? v.find('=') : std::string::npos;
             if (eq == std::string::npos || eq == 0) return fail("--set needs KEY=VALUE");
-            if (!is_render_key(v.substr(0, eq)))
-                return fail("--set: " + v.substr(0, eq) + " is not a drawing setting");
+            const RenderKey* key = find_render_key(v.substr(0, eq));
+            if (!key) return fail("--set: " + v.substr(0, eq) + " is not a drawing setting");
+            if (std::string why = value_problem(*key, v.substr(eq + 1)); !why.empty())
+                return fail(why);
             o.sets.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--rotate-x" || a == "--rotate-y" || a == "--rotate-z") {
             float angle = 0;
@@ -152,6 +214,9 @@ Parsed parse_options(const std::vector<std::string>& args) {
     const std::size_t sources = positional.size() + cube + sphere;
     if (sources != 1) return fail("give one model: a file, --cube or --sphere");
     if (o.output.empty()) return fail("give the picture to write with -o OUT.png");
+    const std::optional<PictureFormat> format = format_of(o.output);
+    if (!format) return fail(o.output + ": the picture's name must end in .png, .jpg or .jpeg");
+    o.format = *format;
     if (cube)
         o.source = viewer::Shape::Cube;
     else if (sphere)

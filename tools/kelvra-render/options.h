@@ -10,10 +10,13 @@
 
 namespace kelvra_render {
 
+enum class PictureFormat { Png, Jpeg };
+
 struct Options {
     viewer::Shape source = viewer::Shape::File;
-    std::string model;  // with Shape::File
-    std::string output; // the PNG to write
+    std::string model;                         // with Shape::File
+    std::string output;                        // the picture to write
+    PictureFormat format = PictureFormat::Png; // what its name asks for
     int width = 800, height = 600;
     std::string settings_file;                             // empty: the defaults
     std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order

@@ -3,12 +3,13 @@
 #include "fifo.h"
 #include "temp_folder.h"
 
-#include <cstdio>
+#include <cstdio> // before jpeglib.h, which needs FILE
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <optional>
 #include <png.h>
 #include <sstream>
@@ -72,6 +73,31 @@ std::optional<Rgb> read_png(const std::string& file) {
     image.format = PNG_FORMAT_RGB;
     Rgb out{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
     if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr)) return std::nullopt;
+    return out;
+}
+
+std::optional<Rgb> read_jpeg(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (bytes.size() < 4 || jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return std::nullopt;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    Rgb out{info.output_width, info.output_height,
+            std::vector<uint8_t>(std::size_t(info.output_width) * info.output_height * 3)};
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = &out.bytes[std::size_t(info.output_scanline) * info.output_width * 3];
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
     return out;
 }
 
@@ -272,6 +298,84 @@ TEST_F(KelvraRender, SizeLimitsAreTheOnesItStates) {
         << help;
 }
 
+// A --set value is a number as the settings file holds one, and a choice
+// where the key names one; anything else fails, naming the key and what it
+// takes, instead of drawing a blank frame.
+TEST_F(KelvraRender, SetValuesThatAreNoValuesAreRefused) {
+    const std::string details = "Details takes 1 (points), 2 (lines) or 3 (surfaces)";
+    const std::string colour = "takes a colour number, red + 256 x green + 65536 x blue";
+    const struct {
+        const char* set;
+        std::string message; // empty: accepted
+    } cases[] = {
+        {"Details=abc", "--set Details=abc: " + details},
+        {"details=9", "--set Details=9: " + details},
+        {"Details=0", "--set Details=0: " + details},
+        {"GradientDir=7", "--set GradientDir=7: GradientDir takes 1 to 6"},
+        {"PointColor=red", "--set PointColor=red: PointColor " + colour},
+        {"'BGColor=&HZZ'", "--set BGColor=&HZZ: BGColor " + colour},
+        {"BackFaceCull=yes", "--set BackFaceCull=yes: BackFaceCull takes a number: 0 off"},
+        {"PointSize=", "--set PointSize=: PointSize takes a whole number of pixels"},
+        // What the settings file reads, --set reads too.
+        {"Details=2.5", ""},
+        {"'Details= 3'", ""},
+        {"GradientDir=6", ""},
+        {"'PointColor=&HFF'", ""},
+        {"BGColor=12abc", ""},
+        {"ShowMarkers=-1", ""},
+        {"BGImage=", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const Outcome r =
+            run(std::string("--cube --size 20x10 --set ") + c.set + " -o " + path("a.png"));
+        if (c.message.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("kelvra-render: " + c.message), std::string::npos) << r.err;
+    }
+}
+
+bool starts_with_bytes(const std::string& file, std::string_view magic) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(magic.size(), '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    return in && head == magic;
+}
+
+// The picture is written in the format its name asks for; a name without an
+// extension (a thumbnailer's temporary file) gets PNG.
+TEST_F(KelvraRender, ThePictureIsWrittenInTheFormatItsNameSays) {
+    const std::string png = "\x89PNG\r\n\x1a\n", jpeg = "\xff\xd8\xff";
+    const struct {
+        const char* name;
+        const std::string* magic; // null: refused
+    } cases[] = {
+        {"a.png", &png},     {"b.PNG", &png},    {"c.jpg", &jpeg},   {"d.JPEG", &jpeg},
+        {"thumbnail", &png}, {"e.gif", nullptr}, {"f.bmp", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run("--cube --size 24x16 -o " + path(c.name));
+        if (!c.magic) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find("must end in .png, .jpg or .jpeg"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(path(c.name)));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(starts_with_bytes(path(c.name), *c.magic));
+    }
+    // The JPEG holds the frame: its size, and the background colour in a corner.
+    const auto frame = read_jpeg(path("c.jpg"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 24u);
+    EXPECT_EQ(frame->height, 16u);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(int(frame->at(0, 0) >> shift & 0xFF), 0xD3, 12);
+}
+
 TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {
     const Outcome r = run(path("missing.stl") + " -o " + path("a.png"));
     EXPECT_EQ(r.status, 1);
@@ -327,7 +431,8 @@ TEST_F(KelvraRender, RotationsTurnTheModelAfterTheFit) {
 
 TEST_F(KelvraRender, ViewsShadingAndTheThumbnailsDefaults) {
     // A plain red cube without outlines: what shows is the view and the light.
-    const std::string cube = "--cube --set Gradient=0 --set SurfaceLines=0 --set TriangleColor=255 ";
+    const std::string cube =
+        "--cube --set Gradient=0 --set SurfaceLines=0 --set TriangleColor=255 ";
     auto frame = [&](const std::string& args, const std::string& name) {
         EXPECT_EQ(run(cube + args + " -o " + path(name)).status, 0) << args;
         return read_png(path(name)).value_or(Rgb{});

@@ -236,6 +236,9 @@ void run_command(Viewer& v, int32_t command) {
     case id::kSavePicture:
         save_picture(v);
         break;
+    case id::kMeshReport:
+        call(v.ui.show_mesh_report);
+        break;
     default:
         break;
     }

@@ -78,6 +78,7 @@ constexpr CommandEntry kMoreCommands[] = {
     {id::kShading, "Shaded Surfaces", "Light the surfaces from the viewer, so that their shape shows",
      true},
     {id::kMenuSeparator, "-", ""},
+    {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG file"},
     {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
     {id::kOpen, "Open ...", "Open an STL file"},
@@ -86,6 +87,7 @@ constexpr CommandEntry kMoreCommands[] = {
 constexpr Shortcut kMoreShortcuts[] = {
     {Key::O, true, id::kOpen},           {Key::C, true, id::kCopy},
     {Key::S, true, id::kSavePicture},    {Key::L, true, id::kShading},
+    {Key::I, true, id::kMeshReport},
     {Key::Digit1, false, id::kViewFront}, {Key::Digit1, true, id::kViewBack},
     {Key::Digit3, true, id::kViewLeft},  {Key::Digit3, false, id::kViewRight},
     {Key::Digit7, false, id::kViewTop},  {Key::Digit7, true, id::kViewBottom},
@@ -114,6 +116,8 @@ std::string_view key_name(Key key) {
         return "Z";
     case Key::C:
         return "C";
+    case Key::I:
+        return "I";
     case Key::L:
         return "L";
     case Key::O:

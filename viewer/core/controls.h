@@ -35,7 +35,7 @@ inline constexpr int32_t kAsIsData = 549;
 // Beyond the settings menu's own commands.
 inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kViewRight = 563;
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
-inline constexpr int32_t kShading = 567, kSavePicture = 568;
+inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -62,7 +62,7 @@ struct MenuEntry {
 std::span<const MenuEntry> settings_menu();
 
 // The keys of the shortcuts; the toolkit's edge maps them to its own.
-enum class Key { Left, Right, Up, Down, G, N, P, T, Z, C, L, O, S, Digit0, Digit1, Digit3, Digit7 };
+enum class Key { Left, Right, Up, Down, G, N, P, T, Z, C, I, L, O, S, Digit0, Digit1, Digit3, Digit7 };
 
 struct Shortcut {
     Key key;

@@ -258,6 +258,7 @@ FollowResult reload_followed_file(Viewer& v) {
     }
     update_menu_captions(v);
     set_standard_title(v);
+    call(v.ui.model_built);
     if (complaints.empty()) return {FollowOutcome::Loaded, {}};
     std::string why;
     for (const std::string& c : complaints) why += (why.empty() ? "" : "\r\n") + c;

@@ -103,7 +103,13 @@ std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_
     if (r.solid) {
         add("Volume", readable_number(std::abs(r.volume)) +
                           (r.volume < 0 ? " (inside out: the facets face inward)" : ""));
-        add("Centre of volume", r.volume != 0 ? triple(r.center, ", ") : "none");
+        // Rounding leaves a centre on a plane of symmetry a few units of the
+        // last place away from it: shown as on it.
+        const double scale = std::max({r.size[0], r.size[1], r.size[2]});
+        double center[3];
+        for (int a = 0; a < 3; ++a)
+            center[a] = std::abs(r.center[a]) < 1e-9 * scale ? 0 : r.center[a];
+        add("Centre of volume", r.volume != 0 ? triple(center, ", ") : "none");
     } else {
         add("Volume", r.facets == r.nan_facets
                           ? "not closed"

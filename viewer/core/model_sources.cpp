@@ -146,6 +146,7 @@ void load_current_model(Viewer& v) {
     set_standard_title(v);
     call(v.ui.show_follow_problem, std::string());
     call(v.ui.follow_file, followed_file(v));
+    call(v.ui.model_built);
 }
 
 void open_model_dialog(Viewer& v) {

@@ -120,6 +120,11 @@ struct Ui {
     // window stays usable.
     std::function<void(const std::string& title, const std::string& text)> show_information;
 
+    // The Mesh Report window, shown and measuring the current model.
+    std::function<void()> show_mesh_report;
+    // A model has been built and shown: what follows the model catches up.
+    std::function<void()> model_built;
+
     // The model file to watch for saves after every load; "" for none.
     std::function<void(const std::string&)> follow_file;
     // Why the followed file could not be read again, "" once it has been: one

@@ -1,5 +1,6 @@
 #include "qt/main_window.h"
 
+#include "core/captions.h"
 #include "core/commands.h"
 #include "core/controls.h"
 #include "core/data_views.h"
@@ -16,6 +17,7 @@
 #include "qt/file_follower.h"
 #include "qt/help_window.h"
 #include "qt/info_box.h"
+#include "qt/mesh_report_window.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
@@ -34,6 +36,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <kelvra/platform.h>
+#include <platform/text_field.h>
 
 static void init_icons() {
     Q_INIT_RESOURCE(viewer_icons);
@@ -81,6 +84,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_Z;
     case K::C:
         return Qt::Key_C;
+    case K::I:
+        return Qt::Key_I;
     case K::L:
         return Qt::Key_L;
     case K::O:
@@ -255,6 +260,25 @@ void MainWindow::connect_ui() {
     ui.follow_file = [this](const std::string& path) { follower_->follow(path); };
     ui.show_follow_problem = [this](const std::string& why) { show_follow_problem(why); };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
+    ui.show_mesh_report = [this] {
+        if (!mesh_report_) mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
+        mesh_report_->open();
+    };
+    ui.model_built = [this] {
+        if (mesh_report_) mesh_report_->model_built();
+    };
+}
+
+QString MainWindow::model_name() const {
+    switch (viewer::model_shape(v_.settings)) {
+    case viewer::Shape::Cube:
+        return "Cube";
+    case viewer::Shape::Sphere:
+        return "Sphere";
+    case viewer::Shape::File:
+        break;
+    }
+    return qs(viewer::file_part(platform::field_text(v_.settings.rs.CFN)));
 }
 
 void MainWindow::model_file_saved_again() {

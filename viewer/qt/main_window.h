@@ -26,6 +26,8 @@ class CanvasWidget;
 class DataList;
 class FileFollower;
 
+class MeshReportWindow;
+
 class MainWindow : public QWidget {
   public:
     // `paths` says where the program, stl_models/, bgimages/ and the settings
@@ -48,6 +50,8 @@ class MainWindow : public QWidget {
     const MoreCommands& more_commands() const { return more_; }
     const std::vector<QShortcut*>& more_shortcuts() const { return more_shortcuts_; }
     FileFollower* follower() const { return follower_; }
+    // Null until the Mesh Report command first opens it.
+    MeshReportWindow* mesh_report() const { return mesh_report_; }
 
     void run_command(int32_t command);
 
@@ -74,6 +78,7 @@ class MainWindow : public QWidget {
     void show_information(const std::string& title, const std::string& text);
     void model_file_saved_again();
     void show_follow_problem(const std::string& why);
+    QString model_name() const;
 
     viewer::Viewer v_;
     uint32_t handle_ = 0;
@@ -91,6 +96,7 @@ class MainWindow : public QWidget {
     QSize started_size_; // until the first resize after start-up
     std::vector<QPointer<QMessageBox>> info_boxes_;
     FileFollower* follower_ = nullptr;
+    MeshReportWindow* mesh_report_ = nullptr;
     QPointer<QMessageBox> follow_box_; // why the followed file could not be read again
     std::vector<QShortcut*> shortcuts_;
     std::vector<QShortcut*> more_shortcuts_;

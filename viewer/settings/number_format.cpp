@@ -118,6 +118,40 @@ double radix_number(std::string_view digits, int radix) {
 
 } // namespace
 
+bool has_leading_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    text.remove_prefix(i);
+    if (text.empty()) return false;
+    if (text[0] == '&') {
+        if (text.size() < 2) return false;
+        int radix = 8;
+        std::size_t first = 2;
+        switch (text[1]) {
+        case 'h':
+        case 'H':
+            radix = 16;
+            break;
+        case 'b':
+        case 'B':
+            radix = 2;
+            break;
+        case 'o':
+        case 'O':
+        case 'q':
+        case 'Q':
+            break;
+        default:
+            first = 1;
+            break;
+        }
+        return first < text.size() && digit_value(text[first]) < radix;
+    }
+    auto digit = [&](std::size_t j) { return j < text.size() && text[j] >= '0' && text[j] <= '9'; };
+    const std::size_t j = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    return digit(j) || (j < text.size() && text[j] == '.' && digit(j + 1));
+}
+
 double leading_number(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;

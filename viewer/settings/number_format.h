@@ -30,6 +30,9 @@ std::string format_mask(double value, std::string_view mask);
 // and an E or D exponent; or "&H" hex, "&O" / "&Q" / "&" octal, "&B" binary,
 // taken as a 32-bit pattern when it fits one ("&HFFFFFFFF" is -1).
 double leading_number(std::string_view text);
+// Whether the text begins with such a number at all ("abc", "&H", "-" do
+// not: leading_number reads them as 0).
+bool has_leading_number(std::string_view text);
 
 // Nearest integer, halves to the even neighbour, held to the int32 range
 // (NaN gives 0).

@@ -57,8 +57,8 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
     }
     EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft,
                                          id::kViewRight, id::kViewTop, id::kViewBottom,
-                                         id::kViewIso, id::kShading, id::kSavePicture, id::kCopy,
-                                         id::kOpen}));
+                                         id::kViewIso, id::kShading, id::kMeshReport,
+                                         id::kSavePicture, id::kCopy, id::kOpen}));
     EXPECT_EQ(more.actions.at(id::kSavePicture)->text(), "Save Picture ...\tCtrl+S");
     EXPECT_EQ(more.actions.at(id::kViewFront)->text(), "Front\t1");
 }

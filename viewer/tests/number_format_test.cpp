@@ -107,7 +107,15 @@ TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
         {"- 5", 0},
         {"1 2", 1},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(leading_number(c.text), c.value) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(leading_number(c.text), c.value) << c.text;
+        // Every text here that reads as 0 holds no number at all.
+        EXPECT_EQ(viewer::has_leading_number(c.text), c.value != 0) << c.text;
+    }
+    for (const char* zero : {"0", " 0.0", "&H0", "-.5", "+0x", "&B0"})
+        EXPECT_TRUE(viewer::has_leading_number(zero)) << zero;
+    for (const char* none : {"&HZ", "&B2", "&8", "+", "+.", "x1"})
+        EXPECT_FALSE(viewer::has_leading_number(none)) << none;
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {

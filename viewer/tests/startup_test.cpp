@@ -5,6 +5,8 @@
 #include "viewer_fixture.h"
 
 #include <platform/text_field.h>
+#include <png.h>
+#include <vector>
 
 namespace viewer_test {
 namespace {
@@ -27,6 +29,30 @@ TEST_F(StartUp, FirstStartShowsTheSphereInALaidOutWindow) {
     EXPECT_GT(v.point_count, 0);
     EXPECT_EQ(rec.row_count, v.point_count + v.triangle_count);
     EXPECT_TRUE(v.ready);
+}
+
+// A model comes into view one way: the viewer's first frame is, pixel for
+// pixel, the one kelvra-render draws of the same model at the same size.
+TEST_F(StartUp, TheFirstFrameIsTheOneKelvraRenderDraws) {
+    png_image golden{};
+    golden.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&golden, RENDER_GOLDEN));
+    golden.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> want(PNG_IMAGE_SIZE(golden) / 4);
+    ASSERT_TRUE(png_image_finish_read(&golden, nullptr, want.data(), 0, nullptr));
+
+    client = {static_cast<int32_t>(golden.width) + 10, static_cast<int32_t>(golden.height) + 65};
+    start();
+    ASSERT_EQ(rec.canvas, (viewer::Rect{5, 60, 160, 120}));
+    kelvra_surface frame{};
+    ASSERT_TRUE(kelvra_dc_surface(v.settings.rs.TargetDC, &frame));
+    ASSERT_EQ(frame.width * frame.height, static_cast<int32_t>(want.size()));
+    std::size_t differ = 0;
+    for (int32_t y = 0; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x)
+            differ += ((frame.pixels[y * frame.stride / 4 + x] ^ want[y * frame.width + x]) &
+                       0xFFFFFFu) != 0;
+    EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(StartUp, AMissingModelFileFallsBackToTheSphereWhateverTheShape) {

@@ -212,6 +212,7 @@ TEST(MoreCommands, ShortcutsClashWithNoneOfTheNineAndEachEntryHasItsTooltip) {
     EXPECT_EQ(viewer::shortcut_text(id::kViewIso), "0");
     EXPECT_EQ(viewer::shortcut_text(id::kOpen), "Ctrl+O");
     EXPECT_EQ(viewer::shortcut_text(id::kCopy), "Ctrl+C");
+    EXPECT_EQ(viewer::shortcut_text(id::kMeshReport), "Ctrl+I");
 }
 
 } // namespace

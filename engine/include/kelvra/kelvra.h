@@ -238,10 +238,12 @@ KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report);
  *
  * begin copies the triangles' corner indices (12 bytes a facet; depth-sorted
  * renders reorder the triangles) and returns NULL when there is no model or
- * no memory. run reads the points in place: until it returns, build no model
- * and call no stl_SetData; transforms and renders may go on. A job runs once.
- * While run works, a nonzero *stop (may be NULL) makes it return soon with
- * KELVRA_REPORT_CANCELLED. free takes the job and its memory; NULL is fine. */
+ * no memory. run reads the points in place; transforms and renders may go
+ * on meanwhile. Building a model or stl_SetData stops a running job and
+ * waits for it (milliseconds): run then returns KELVRA_REPORT_CANCELLED, as
+ * it does for a job begun on an earlier model, or when *stop (may be NULL)
+ * becomes nonzero while it works. A job runs once. free takes the job and
+ * its memory; NULL is fine. */
 typedef struct kelvra_mesh_job kelvra_mesh_job;
 KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void);
 KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,

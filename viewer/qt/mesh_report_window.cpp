@@ -1,0 +1,169 @@
+#include "qt/mesh_report_window.h"
+
+#include "core/mesh_report_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace viewer_qt {
+namespace {
+
+// A measurement that takes longer than this shows that it is working; a
+// quicker one just replaces the text.
+constexpr int kBusyAfterMs = 150;
+
+QString report_text(const QString& name, const kelvra_mesh_report& r) {
+    return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r));
+}
+
+} // namespace
+
+MeshReportWindow::MeshReportWindow(QWidget* owner, std::function<QString()> model_name)
+    : QWidget(owner, Qt::Window), model_name_(std::move(model_name)) {
+    setObjectName("meshReport");
+    setWindowTitle("Mesh Report");
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    state_ = new QLabel(this);
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0); // moving, without an end
+    busy_->setTextVisible(false);
+    busy_->setMaximumHeight(state_->sizeHint().height());
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("meshReportText");
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    copy_ = new QPushButton("Copy", this);
+    copy_->setToolTip("Copy the whole report to the clipboard");
+    auto* close = new QPushButton("Close", this);
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(text_->toPlainText()); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(state_, 1);
+    top->addWidget(busy_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(copy_);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(text_, 1);
+    layout->addLayout(buttons);
+    show_busy(false);
+
+    const QFontMetrics m(text_->font());
+    resize(m.horizontalAdvance(QString(64, 'x')) + 40, m.lineSpacing() * 26 + 80);
+}
+
+MeshReportWindow::~MeshReportWindow() {
+    stop();
+}
+
+void MeshReportWindow::open() {
+    const bool was_shown = isVisible();
+    show();
+    raise();
+    activateWindow();
+    if (stale_ || !was_shown) measure();
+}
+
+void MeshReportWindow::model_built() {
+    stale_ = true;
+    if (isVisible()) measure();
+}
+
+QString MeshReportWindow::text() const {
+    return text_->toPlainText();
+}
+
+void MeshReportWindow::closeEvent(QCloseEvent* event) {
+    // A measurement nobody will see stops; the next opening measures afresh.
+    if (measuring()) stale_ = true;
+    stop();
+    show_busy(false);
+    event->accept();
+}
+
+void MeshReportWindow::stop() {
+    if (!worker_.joinable()) return;
+    __atomic_store_n(&stop_, 1, __ATOMIC_RELAXED);
+    worker_.join();
+}
+
+// The job takes the corners on this thread, where the engine is called; the
+// points are read in place on the worker. A new model stops the worker from
+// inside the engine before the old arrays go.
+void MeshReportWindow::measure() {
+    stop();
+    const uint64_t run = ++runs_;
+    stale_ = false;
+    const QString name = model_name_ ? model_name_() : QString();
+    setWindowTitle(name.isEmpty() ? "Mesh Report" : "Mesh Report - " + name);
+    kelvra_mesh_job* job = kelvra_mesh_job_begin();
+    if (job == nullptr) {
+        state_->setText(stl_GetPointCount() < 0 ? "No model" : "Not enough memory to measure");
+        text_->clear();
+        return;
+    }
+    state_->setText("Measuring " + QString::fromStdString(viewer::readable_count(
+                                       stl_GetTriangleCount())) + " facets ...");
+    QTimer::singleShot(kBusyAfterMs, this, [this, run] {
+        if (run == runs_ && measuring()) show_busy(true);
+    });
+    __atomic_store_n(&stop_, 0, __ATOMIC_RELAXED);
+    worker_ = std::thread([this, job, run] {
+        kelvra_mesh_report report;
+        const int32_t status = kelvra_mesh_job_run(job, &report, &stop_);
+        kelvra_mesh_job_free(job);
+        // Queued: runs on the window's thread, and never once the window has
+        // gone (the destructor waits for this thread first).
+        QMetaObject::invokeMethod(
+            this, [this, run, status, report] { finish(run, status, report); },
+            Qt::QueuedConnection);
+    });
+}
+
+void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_report& report) {
+    if (run != runs_) return; // of a model gone, or of a run stopped since
+    if (worker_.joinable()) worker_.join();
+    show_busy(false);
+    switch (status) {
+    case KELVRA_REPORT_DONE: {
+        const QString name = model_name_ ? model_name_() : QString();
+        state_->setText(QString::fromStdString(viewer::mesh_verdict(report)));
+        text_->setPlainText(report_text(name, report));
+        break;
+    }
+    case KELVRA_REPORT_NO_MEMORY:
+        state_->setText("Not enough memory to measure");
+        text_->clear();
+        break;
+    default: // stopped: a new model follows, or the window closed
+        break;
+    }
+}
+
+void MeshReportWindow::show_busy(bool busy) {
+    busy_->setVisible(busy);
+    text_->setEnabled(!busy);
+    copy_->setEnabled(!busy);
+}
+
+} // namespace viewer_qt

@@ -1,0 +1,143 @@
+// The Mesh Report window in the real main window: opened by its shortcut,
+// not modal, its text selectable; it follows the model, measures a large one
+// on another thread while the canvas goes on drawing, and never shows the
+// figures of a model that has gone.
+#include "core/controls.h"
+#include "core/model_sources.h"
+#include "mesh_fixtures.h"
+#include "qt/mesh_report_window.h"
+#include "window_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace viewer_test {
+namespace {
+
+namespace id = viewer::id;
+using MeshReport = WindowTest;
+
+// A closed torus of about `facets` facets, one shell.
+fixtures::Facets torus(int around, int across) {
+    auto at = [&](int i, int j) {
+        const double a = 2 * M_PI * (i % around) / around, b = 2 * M_PI * (j % across) / across;
+        const double r = 100 + 30 * std::cos(b);
+        return fixtures::Vec{static_cast<float>(r * std::cos(a)),
+                             static_cast<float>(r * std::sin(a)),
+                             static_cast<float>(30 * std::sin(b))};
+    };
+    fixtures::Facets f;
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            f.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            f.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return f;
+}
+
+// The report's text once the window has measured.
+QString settled_text(viewer_qt::MeshReportWindow* report) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report->measuring(); }, 20000));
+    QCoreApplication::processEvents(); // the result, posted back
+    return report->text();
+}
+
+TEST_F(MeshReport, CtrlIOpensAWindowThatIsNotModalWithSelectableText) {
+    show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_I, Qt::ControlModifier);
+    viewer_qt::MeshReportWindow* report = window->mesh_report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_EQ(report->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(report->isWindow());
+    EXPECT_NE(report->minimumSize(), report->maximumSize()); // resizable
+    EXPECT_EQ(report->windowTitle(), "Mesh Report - Sphere");
+
+    const QString text = settled_text(report);
+    EXPECT_TRUE(text.contains(QRegularExpression("Facets: +800\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Vertices: +402\n")));
+    EXPECT_TRUE(text.contains("closed and consistently oriented"));
+    EXPECT_TRUE(text.contains("units as in the file; most STL files use millimetres"));
+    auto* view = report->findChild<QPlainTextEdit*>("meshReportText");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // The main window goes on taking commands while the report is open.
+    window->run_command(id::kCube);
+    EXPECT_EQ(stl_GetTriangleCount(), 12);
+}
+
+TEST_F(MeshReport, FollowsTheModelOnScreen) {
+    show();
+    window->run_command(id::kMeshReport);
+    viewer_qt::MeshReportWindow* report = window->mesh_report();
+    ASSERT_NE(report, nullptr);
+    settled_text(report);
+
+    window->run_command(id::kCube);
+    EXPECT_EQ(report->windowTitle(), "Mesh Report - Cube");
+    QString text = settled_text(report);
+    EXPECT_TRUE(text.contains(QRegularExpression("Facets: +12\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Volume: +1000000\n"))) << text.toStdString();
+
+    fixtures::Facets open = fixtures::cube();
+    open.pop_back();
+    const std::string path = (root / "open.stl").string();
+    fixtures::write_binary_stl(path, open);
+    viewer::drop_files(window->core(), {path});
+    EXPECT_EQ(report->windowTitle(), "Mesh Report - open.stl");
+    text = settled_text(report);
+    EXPECT_TRUE(text.contains("not closed: 3 open edges (holes)")) << text.toStdString();
+
+    // Closed, it waits; opened again, it shows the model of the moment.
+    report->close();
+    window->run_command(id::kSphere);
+    window->run_command(id::kMeshReport);
+    text = settled_text(report);
+    EXPECT_TRUE(text.contains(QRegularExpression("Facets: +800\n"))) << text.toStdString();
+}
+
+// A model large enough to take a while: the canvas draws meanwhile, and a
+// model built while it is measured stops that measurement, whose figures
+// never show.
+TEST_F(MeshReport, ALargeModelIsMeasuredAsideAndAModelGoneIsNeverShown) {
+    const std::string big = (root / "torus.stl").string();
+    fixtures::write_binary_stl(big, torus(800, 400)); // 640 000 facets
+    show();
+    viewer::drop_files(window->core(), {big});
+    window->run_command(id::kMeshReport);
+    viewer_qt::MeshReportWindow* report = window->mesh_report();
+    ASSERT_NE(report, nullptr);
+    int frames = 0;
+    while (report->measuring() && frames < 3) {
+        window->run_command(id::kMoveLeft); // moved and drawn
+        ++frames;
+    }
+    QString text = settled_text(report);
+    EXPECT_TRUE(text.contains(QRegularExpression("Facets: +640,000\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Shells: +1\n")));
+
+    // Again, and at once another model: only the new one's figures show.
+    for (int round = 0; round < 3; ++round) {
+        viewer::drop_files(window->core(), {big});
+        window->run_command(id::kCube);
+        text = settled_text(report);
+        EXPECT_TRUE(text.contains(QRegularExpression("Facets: +12\n"))) << text.toStdString();
+    }
+}
+
+TEST_F(MeshReport, TheWindowGoesWithTheMainWindowEvenWhileMeasuring) {
+    const std::string big = (root / "torus.stl").string();
+    fixtures::write_binary_stl(big, torus(800, 400));
+    show();
+    viewer::drop_files(window->core(), {big});
+    window->run_command(id::kMeshReport);
+    window.reset(); // stops the measurement and waits for it
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace viewer_test
