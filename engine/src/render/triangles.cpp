@@ -72,6 +72,8 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     }
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
+    // The bins come later, about one entry for each triangle drawn.
+    frame_promised() += count / (cull ? 2 : 1) * sizeof(TriangleEntry);
     // Then what only saves time, each read from the records where it does
     // not fit. Packed corners cost every point a write; a culled frame that
     // draws few of its triangles reads those few from the point records
