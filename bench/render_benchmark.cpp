@@ -243,6 +243,29 @@ class Busy {
     std::vector<std::thread> threads_;
 };
 
+double median(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// Lit shading against the same turning frames unlit, in alternating rounds
+// so that both meet the machine in the same state.
+void shaded_against_flat(uint32_t target, int32_t details, const char* name, int frames,
+                         double floor) {
+    RenderSettings s = default_frame(target, details, 0);
+    std::vector<double> flat, lit;
+    for (int round = 0; round < 5; ++round) {
+        kelvra_set_shading(KELVRA_SHADING_NONE);
+        flat.push_back(frame_ms(s, frames, true));
+        kelvra_set_shading(KELVRA_SHADING_LIT);
+        lit.push_back(frame_ms(s, frames, true));
+    }
+    kelvra_set_shading(KELVRA_SHADING_NONE);
+    const double f = median(flat), l = median(lit);
+    std::printf("  %-22s %9.2f ms  %5.2f x read pass  %5.3f x unshaded (%.2f ms)\n", name, l,
+                l / floor, l / f, f);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -316,6 +339,10 @@ int main(int argc, char** argv) {
             const double ms = frame_ms(s, frames, m.turning);
             std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", m.name, ms, ms / floor);
         }
+        if (std::string("surfaces, shaded").find(only) != std::string::npos)
+            shaded_against_flat(target, KELVRA_DETAILS_SURFACES, "surfaces, shaded", frames, floor);
+        if (std::string("lines, shaded").find(only) != std::string::npos)
+            shaded_against_flat(target, KELVRA_DETAILS_LINES, "lines, shaded", frames, floor);
     }
     kelvra_dc_destroy(target);
     return 0;

@@ -15,6 +15,8 @@ KELVRA_PACKAGES=(
 )
 # Only the sanitizer and fuzzing build needs these.
 KELVRA_CI_PACKAGES=(clang libclang-rt-14-dev libomp-dev)
+# scripts/check-format.
+KELVRA_FORMAT_PACKAGES=(clang-format)
 
 say() { printf '%s\n' "$*" >&2; }
 

@@ -111,12 +111,21 @@ PATH="$prefix/bin:$PATH" bash -c "$command"
 
 # The installed viewer starts under Xvfb, keeping its files per user.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp > "$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  # A machine busy with the other tests may take a while to start either.
-  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -1 "$work/display")"
+  # A server that does not take clients (as seen while many start at once) is
+  # replaced by another.
+  for attempt in 1 2 3; do
+    rm -f "$work/display"
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    # A machine busy with the other tests may take a while to start either.
+    for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -1 "$work/display")"
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    [ "$attempt" -lt 3 ] || fail "no Xvfb server took a client"
+  done
   mkdir -m 700 "$work/runtime"
   find "$prefix" | sort > "$work/before"
   XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data \

@@ -381,18 +381,26 @@ std::string fit(std::string_view text, std::size_t capacity) {
 
 } // namespace
 
-ProfileSection profile_read_section(const std::string& path, std::string_view section) {
-    ProfileSection result;
+std::vector<ProfileSection> profile_read_sections(const std::string& path,
+                                                  std::span<const std::string_view> sections) {
+    std::vector<ProfileSection> result(sections.size());
     int error = 0;
     const std::optional<std::string> content = read_file(path, error);
     if (!content) return result;
-    result.readable = true;
-    walk_section(
-        *content, split_lines(*content), section, [](std::size_t) {},
-        [&](std::size_t, std::string_view name, std::string_view value) {
-            result.values.try_emplace(lower_case(name), value); // the first line wins
-        });
+    const std::vector<Line> lines = split_lines(*content);
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        result[s].readable = true;
+        walk_section(
+            *content, lines, sections[s], [](std::size_t) {},
+            [&](std::size_t, std::string_view name, std::string_view value) {
+                result[s].values.try_emplace(lower_case(name), value); // the first line wins
+            });
+    }
     return result;
+}
+
+ProfileSection profile_read_section(const std::string& path, std::string_view section) {
+    return std::move(profile_read_sections(path, std::span(&section, 1)).front());
 }
 
 std::string profile_get(const ProfileSection& section, std::string_view key,
@@ -408,15 +416,28 @@ std::string profile_get(const std::string& path, std::string_view section, std::
 
 bool profile_write(const std::string& path, std::string_view section,
                    std::span<const ProfileEntry> entries, std::string* why) {
+    const ProfileSectionEntries one{section, entries};
+    return profile_write(path, std::span(&one, 1), why);
+}
+
+bool profile_write(const std::string& path, std::span<const ProfileSectionEntries> sections,
+                   std::string* why) {
     const auto fail = [why](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
     };
     if (path.empty()) return fail("no file name");
-    std::vector<ProfileEntry> writable;
-    for (const ProfileEntry& e : entries)
-        if (writable_entry(section, e.key, e.value)) writable.push_back(e);
-    if (writable.empty()) return entries.empty() || fail("nothing that can be written");
+    std::vector<std::vector<ProfileEntry>> writable(sections.size());
+    bool any = false, asked = false;
+    for (std::size_t s = 0; s < sections.size(); ++s)
+        for (const ProfileEntry& e : sections[s].entries) {
+            asked = true;
+            if (writable_entry(sections[s].section, e.key, e.value)) {
+                writable[s].push_back(e);
+                any = true;
+            }
+        }
+    if (!any) return !asked || fail("nothing that can be written");
 
     std::lock_guard lock(write_mutex);
     const std::string target = write_target(path);
@@ -430,7 +451,9 @@ bool profile_write(const std::string& path, std::string_view section,
     if (content && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return fail(errno == EACCES ? "the file is read-only" : describe(errno));
 
-    const std::string updated = rewrite(content.value_or(std::string()), section, writable);
+    std::string updated = content.value_or(std::string());
+    for (std::size_t s = 0; s < sections.size(); ++s)
+        if (!writable[s].empty()) updated = rewrite(updated, sections[s].section, writable[s]);
     if (content && updated == *content) return true;
     if (!replace_file(target, updated, content ? &old : nullptr, error)) return fail(describe(error));
     return true;

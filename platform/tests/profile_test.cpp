@@ -185,6 +185,26 @@ TEST(ProfileWrite, ALaterEntryForTheSameKeyWins) {
     EXPECT_EQ(read_text(ini), "[All]\na=2\nb=3\nC=4\n");
 }
 
+TEST(ProfileWrite, SeveralSectionsInOneReplacementAndOneRead) {
+    TempFolder folder;
+    const std::string ini = folder / "viewer.ini";
+    write_text(ini, "[All]\nA=1\n[Other]\nX=y\n");
+    const platform::ProfileEntry all[] = {{"A", "2"}, {"B", "3"}};
+    const platform::ProfileEntry recent[] = {{"File1", "/a.stl"}, {"File2", ""}};
+    const platform::ProfileSectionEntries sections[] = {{"All", all}, {"Recent", recent}};
+    EXPECT_TRUE(platform::profile_write(ini, sections));
+    EXPECT_EQ(read_text(ini), "[All]\nA=2\nB=3\n[Other]\nX=y\n\n[Recent]\nFile1=/a.stl\nFile2=\n");
+
+    const std::string_view names[] = {"recent", "All", "Missing"};
+    const std::vector<platform::ProfileSection> read = platform::profile_read_sections(ini, names);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(platform::profile_get(read[0], "file1", "-"), "/a.stl");
+    EXPECT_EQ(platform::profile_get(read[0], "File2", "-"), "");
+    EXPECT_EQ(platform::profile_get(read[1], "B", "-"), "3");
+    EXPECT_TRUE(read[2].readable);
+    EXPECT_TRUE(read[2].values.empty());
+}
+
 // A full file system, or any failed write: the old file stays whole, nothing
 // of the new one is kept, and the reason is given.
 TEST(ProfileWrite, AllOrNothingWithTheReason) {

@@ -3,6 +3,7 @@
 #include "core/captions.h"
 #include "core/events.h"
 #include "core/follow_file.h"
+#include "core/recent_files.h"
 #include "view/new_model.h"
 
 #include <algorithm>
@@ -147,6 +148,10 @@ void load_current_model(Viewer& v) {
     call(v.ui.show_follow_problem, std::string());
     call(v.ui.follow_file, followed_file(v));
     call(v.ui.model_built);
+    if (shape == Shape::File) {
+        const std::string path = resolve_path(v.paths, cfn(v));
+        if (platform::file_exists(path)) remember_recent(v, path);
+    }
 }
 
 void open_model_dialog(Viewer& v) {

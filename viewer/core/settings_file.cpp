@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include "core/recent_files.h"
 #include "settings/number_format.h"
 
 #include <kelvra/platform.h>
@@ -39,8 +40,11 @@ void perform_reset_switch(const Viewer& v) {
 
 void load_settings(Viewer& v) {
     perform_reset_switch(v);
-    const platform::ProfileSection file =
-        platform::profile_read_section(v.paths.settings_file, kSettingsSection);
+    // The settings and, in a section of their own, the recent files: one read.
+    const std::string_view sections[] = {kSettingsSection, kRecentSection};
+    const std::vector<platform::ProfileSection> read =
+        platform::profile_read_sections(v.paths.settings_file, sections);
+    const platform::ProfileSection& file = read[0];
     Settings& s = v.settings;
     const auto keys = setting_keys();
     // The window is placed before any other key is read.
@@ -52,6 +56,7 @@ void load_settings(Viewer& v) {
     call(v.ui.resize_window, Size{s.Width, s.Height});
     for (const SettingKey& key : keys.subspan(kPlacementKeys)) read_key(file, s, key);
     v.file_dialog_size = file_dialog_size(file);
+    read_recent(v, read[1]);
 }
 
 bool save_settings(Viewer& v) {
@@ -87,7 +92,14 @@ bool save_settings(Viewer& v) {
     }
     // One replacement of the whole file: every key saved, or the old file kept.
     std::string why;
-    if (platform::profile_write(path, kSettingsSection, entries, &why)) return true;
+    // The recent files follow in a section of their own, in the same replacement.
+    const std::vector<platform::ProfileEntry> recent = recent_entries(v);
+    const platform::ProfileSectionEntries sections[] = {{kSettingsSection, entries},
+                                                        {kRecentSection, recent}};
+    if (platform::profile_write(path, sections, &why)) {
+        v.recent_in_file = v.recent_in_file || !recent.empty();
+        return true;
+    }
     platform::message_box(settings_not_saved_message(why, path), {},
                           KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
     return false;

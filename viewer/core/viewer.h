@@ -52,6 +52,10 @@ struct Viewer {
     int64_t counter_frequency = 1;
     int64_t start_counter = 0, end_counter = 0;
 
+    // The model files opened last, newest first (core/recent_files.h).
+    std::vector<std::string> recent_files;
+    bool recent_in_file = false; // the settings file holds their section
+
     // The engine's tables as the last UM_MODEL_CHANGED reported them.
     PointRecord* points = nullptr;
     int32_t point_count = 0;

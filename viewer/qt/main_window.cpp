@@ -17,6 +17,7 @@
 #include "qt/file_follower.h"
 #include "qt/help_window.h"
 #include "qt/info_box.h"
+#include "qt/recent_menu.h"
 #include "qt/mesh_report_window.h"
 #include "qt/value_prompt.h"
 
@@ -128,6 +129,9 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
     more_ = build_more_commands(this, run);
     menu_.menu->addSeparator();
     add_more_commands(menu_.menu, more_);
+    recent_menu_ = build_recent_menu(this, v_);
+    menu_.menu->addMenu(recent_menu_);
+    more_.context_menu->addMenu(recent_menu_);
     toolbar_ = build_toolbar(this, menu_.menu, run);
     toolbar_.bar->installEventFilter(this);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QMenu;
 class QMessageBox;
 class QShortcut;
 
@@ -50,6 +51,7 @@ class MainWindow : public QWidget {
     const MoreCommands& more_commands() const { return more_; }
     const std::vector<QShortcut*>& more_shortcuts() const { return more_shortcuts_; }
     FileFollower* follower() const { return follower_; }
+    QMenu* recent_menu() const { return recent_menu_; }
     // Null until the Mesh Report command first opens it.
     MeshReportWindow* mesh_report() const { return mesh_report_; }
 
@@ -95,6 +97,7 @@ class MainWindow : public QWidget {
     bool saved_ = false;
     QSize started_size_; // until the first resize after start-up
     std::vector<QPointer<QMessageBox>> info_boxes_;
+    QMenu* recent_menu_ = nullptr;
     FileFollower* follower_ = nullptr;
     MeshReportWindow* mesh_report_ = nullptr;
     QPointer<QMessageBox> follow_box_; // why the followed file could not be read again

@@ -19,12 +19,14 @@ namespace {
 namespace id = viewer::id;
 using MoreCommands = WindowTest;
 
-// The actions of a menu and of its submenus, in order.
-std::vector<QAction*> flat_actions(const QMenu* menu) {
+// The actions of a menu and of its submenus but `skip`, in order.
+std::vector<QAction*> flat_actions(const QMenu* menu, const QMenu* skip = nullptr) {
     std::vector<QAction*> out;
     for (QAction* a : menu->actions()) {
-        if (a->menu())
-            for (QAction* inner : flat_actions(a->menu())) out.push_back(inner);
+        if (a->menu() == skip && skip)
+            continue;
+        else if (a->menu())
+            for (QAction* inner : flat_actions(a->menu(), skip)) out.push_back(inner);
         else if (!a->isSeparator())
             out.push_back(a);
     }
@@ -45,8 +47,12 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
     QTest::qWait(200);
     EXPECT_TRUE(opened);
 
-    const std::vector<QAction*> in_context = flat_actions(more.context_menu);
-    std::vector<QAction*> in_settings = flat_actions(window->settings_menu().menu);
+    // Both end with the recent files, a submenu of their own.
+    QMenu* recent = window->recent_menu();
+    EXPECT_EQ(more.context_menu->actions().back()->menu(), recent);
+    EXPECT_EQ(window->settings_menu().menu->actions().back()->menu(), recent);
+    const std::vector<QAction*> in_context = flat_actions(more.context_menu, recent);
+    std::vector<QAction*> in_settings = flat_actions(window->settings_menu().menu, recent);
     in_settings.erase(in_settings.begin(), in_settings.begin() + 20); // the Parts' own 20 items
     EXPECT_EQ(in_context, in_settings);
     std::vector<int32_t> ids;

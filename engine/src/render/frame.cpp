@@ -166,6 +166,7 @@ Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands)
     RenderScratch& sc = scratch();
     bool short_of_memory = false;
     Model model;
+    frame_promised() = 0;
     try {
         model = prepare_model(st, s, bands);
         short_of_memory = sc.triangle_bins.failed() || sc.disc_bins.failed();

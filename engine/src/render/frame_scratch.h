@@ -48,7 +48,7 @@ struct RenderScratch {
     Scratch<Corner> corners; // X, Y of every point, record 0 included
     // Of the triangles a file gives, their depth and facing (see file_triangle).
     Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
-    Scratch<uint16_t> shade_of_file_triangle; // with lit shading
+    Scratch<uint8_t> shade_of_file_triangle; // with lit shading
     // The last frame met triangles whose corners lie apart; a file's model
     // has none.
     bool z_wanted = false;

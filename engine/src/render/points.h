@@ -18,7 +18,7 @@ struct Projection {
     Corner* corners = nullptr; // records 0..N
     float* depth = nullptr;    // file triangles 0..N/3-1
     float* facing = nullptr;   // file triangles 0..N/3-1
-    uint16_t* shade = nullptr; // file triangles 0..N/3-1: their shade_weight
+    uint8_t* shade = nullptr;  // file triangles 0..N/3-1: packed shade_weight, if drawn
 };
 
 // ScreenX, ScreenY of points 1..N, and what `out` asks for. Within a

@@ -4,6 +4,7 @@
 #include "huge_pages.h"
 #include "store.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,14 @@ namespace engine {
 // and must leave it some to spare.
 inline constexpr std::size_t kCheckedFrom = std::size_t{64} << 20;
 inline constexpr std::size_t kLeftSpare = std::size_t{256} << 20;
+
+// Bytes of checked buffers handed out since the frame began. The system
+// counts memory as used only once it is written, so these are asked for on
+// top of what the next buffer needs; the frame adds what it will make later.
+inline std::atomic<std::size_t>& frame_promised() {
+    static std::atomic<std::size_t> bytes{0};
+    return bytes;
+}
 
 // A buffer kept from frame to frame, grown only when a larger model needs it,
 // never initialised.
@@ -42,9 +51,11 @@ template <class T> class Scratch {
             const std::size_t capacity = n + n / 8;
             if (capacity > SIZE_MAX / sizeof(T)) return nullptr;
             const std::size_t bytes = capacity * sizeof(T);
-            if (bytes >= kCheckedFrom && !fits_in_memory(bytes + kLeftSpare)) return nullptr;
+            const bool checked = bytes >= kCheckedFrom;
+            if (checked && !fits_in_memory(bytes + kLeftSpare + frame_promised())) return nullptr;
             void* block = std::malloc(bytes);
             if (block == nullptr) return nullptr;
+            if (checked) frame_promised() += bytes;
             advise_huge_pages(block, bytes);
             data_.reset(static_cast<T*>(block));
             capacity_ = capacity;

@@ -29,6 +29,14 @@ inline uint32_t shade_weight(float x1, float y1, float z1, float x2, float y2, f
     return static_cast<uint32_t>(kFullWeight * (kAmbient + (1 - kAmbient) * cosine) + 0.5);
 }
 
+// A weight kept in a byte: its excess over the ambient weight (0 to 192).
+inline uint8_t packed_weight(uint32_t weight) {
+    return static_cast<uint8_t>(weight - kAmbientWeight);
+}
+inline uint32_t unpacked_weight(uint8_t packed) {
+    return kAmbientWeight + packed;
+}
+
 // Each 8-bit channel c of a pixel as (c * weight + 128) / 256, rounded down:
 // the full weight keeps the pixel as it is. Red and blue share one multiply.
 inline uint32_t shaded(uint32_t pixel, uint32_t weight) {

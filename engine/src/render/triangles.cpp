@@ -45,7 +45,7 @@ struct TrianglePass {
     std::size_t corner_stride;
     const float* depth_of_file;
     const float* facing_of_file;
-    const uint16_t* shade_of_file; // with lit shading
+    const uint8_t* shade_of_file; // with lit shading
     KeyIndex* keys;
     TriangleRecord* sorted;
     KeyIndex* order; // the drawing order, or null for the array's
@@ -72,6 +72,8 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     }
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
+    // The bins come later, about one entry for each triangle drawn.
+    frame_promised() += count / (cull ? 2 : 1) * sizeof(TriangleEntry);
     // Then what only saves time, each read from the records where it does
     // not fit. Packed corners cost every point a write; a culled frame that
     // draws few of its triangles reads those few from the point records
@@ -143,9 +145,11 @@ inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
     if (i + kCornersAhead < end) {
         const TriangleRecord& next = f.tris[index_at(f, i + kCornersAhead)];
         uint32_t k;
-        if (!f.cull || !file_triangle(next, f.file_triangles, k) || f.facing_of_file[k] > 0) {
+        const bool file = file_triangle(next, f.file_triangles, k);
+        if (!f.cull || !file || f.facing_of_file[k] > 0) {
             __builtin_prefetch(f.corner_bytes + corner_index(next.P1, f.n) * f.corner_stride);
             __builtin_prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
+            if (f.lit && file) __builtin_prefetch(f.shade_of_file + k);
         }
     }
 }
@@ -154,7 +158,7 @@ inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
 // a file, from the corners' records for the others.
 inline uint32_t weight_of(const TrianglePass& f, const TriangleRecord& t) {
     uint32_t k;
-    if (file_triangle(t, f.file_triangles, k)) return f.shade_of_file[k];
+    if (file_triangle(t, f.file_triangles, k)) return unpacked_weight(f.shade_of_file[k]);
     const PointRecord& a = f.points[corner_index(t.P1, f.n)];
     const PointRecord& b = f.points[corner_index(t.P2, f.n)];
     const PointRecord& c = f.points[corner_index(t.P3, f.n)];

@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -63,6 +64,9 @@ struct ProfileSection {
     std::unordered_map<std::string, std::string> values;
 };
 ProfileSection profile_read_section(const std::string& path, std::string_view section);
+// Several sections, in the order named, read in one pass.
+std::vector<ProfileSection> profile_read_sections(const std::string& path,
+                                                  std::span<const std::string_view> sections);
 
 // profile_get on a section read before.
 std::string profile_get(const ProfileSection& section, std::string_view key,
@@ -78,6 +82,13 @@ struct ProfileEntry {
 // given) saying what went wrong in a few words ("No space left on device").
 bool profile_write(const std::string& path, std::string_view section,
                    std::span<const ProfileEntry> entries, std::string* why = nullptr);
+// The entries of several sections, written in that order in one replacement.
+struct ProfileSectionEntries {
+    std::string_view section;
+    std::span<const ProfileEntry> entries;
+};
+bool profile_write(const std::string& path, std::span<const ProfileSectionEntries> sections,
+                   std::string* why = nullptr);
 inline bool profile_write(const std::string& path, std::string_view section,
                           std::initializer_list<ProfileEntry> entries, std::string* why = nullptr) {
     return profile_write(path, section, std::span<const ProfileEntry>(entries.begin(), entries.size()),
