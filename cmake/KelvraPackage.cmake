@@ -16,7 +16,8 @@ wire-frame triangles or shaded surfaces, coloured by height. Models of
 millions of facets load quickly and turn smoothly.
 .
 The package holds the desktop viewer (kelvra), a headless renderer that also
-makes STL thumbnails for file managers (kelvra-render), the engine library
+makes STL thumbnails for file managers (kelvra-render), a mesh report of STL
+files for the command line (kelvra-info), the engine library
 libkelvra with its header, and the desktop entry, MIME type and icons.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # kelvra_VERSION_ARCH.deb

@@ -36,8 +36,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -v '^\./$' || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 app_id=io.github.kelvra.Kelvra
-for file in bin/kelvra bin/kelvra-render lib/libkelvra.so.2 lib/libkelvra-platform.so.2 \
-  share/man/man1/kelvra.1.gz share/man/man1/kelvra-render.1.gz \
+for file in bin/kelvra bin/kelvra-render bin/kelvra-info lib/libkelvra.so.2 lib/libkelvra-platform.so.2 \
+  share/man/man1/kelvra.1.gz share/man/man1/kelvra-render.1.gz share/man/man1/kelvra-info.1.gz \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/256x256/apps/$app_id.png \
   share/icons/hicolor/16x16/apps/$app_id.png share/mime/packages/kelvra-stl.xml \
