@@ -4,9 +4,12 @@
 // The figures come from the points' built positions (X0, Y0, Z0) and the
 // corner indices of the triangles. Corners are one vertex when their
 // positions are equal bit for bit, -0 and +0 alike; edges join two vertices.
-// Both are found by hashing into buckets small enough for a core's cache:
-// a parallel counting sort lists the items bucket by bucket, then each
-// bucket is settled on its own, so no two threads ever touch the same item.
+// Both are found through buckets small enough for a core's cache: corners
+// by a cell of the box, half-edges by a range of their lower vertex, so that
+// a bucket's items lie near each other in a file. A parallel counting sort
+// lists the items bucket by bucket, then each bucket is settled on its own
+// with a small hash table, so no two threads ever touch the same item.
+// Shells are joined afterwards, in facet order, by a lock-free union-find.
 #pragma once
 
 #include <cstdint>

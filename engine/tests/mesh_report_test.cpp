@@ -131,6 +131,10 @@ const Case kCases[] = {
      600},
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class MeshReportOfFile : public ::testing::TestWithParam<Case> {
   protected:
     TempFolder dir;

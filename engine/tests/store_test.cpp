@@ -5,6 +5,7 @@
 #include "test_switches.h"
 #include "stl_reader.h"
 #include "store.h"
+#include "guards.h"
 #include "temp_folder.h"
 
 #include <bit>
@@ -331,7 +332,7 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         {"ascii_every_facet_across_pieces", stl_testing::random_ascii(random, 1200, true), 3, false, 1},
     };
     const engine::testing::ReaderSwitches switches;
-    const engine::testing::AtScopeEnd no_draw_points([] { make_draw_points = false; });
+    const Scoped<bool> draw_points_inside(make_draw_points, false); // each case sets it
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine::set_reader_chunk_bytes(c.piece_bytes);

@@ -1,26 +1,14 @@
-// Guards that put what a test switched back as it was when the scope ends,
-// however the test leaves it (an assertion that returns early included).
+// The engine's test switches, put back to their defaults when the guard goes,
+// however the test ends (a failed ASSERT returns early); guards.h holds the
+// general ones.
 #pragma once
 
 #include "stl_reader.h"
 #include "store.h"
 
 #include <cstdint>
-#include <utility>
 
 namespace engine::testing {
-
-// Runs `undo` when the scope ends.
-template <class Undo> class AtScopeEnd {
-  public:
-    explicit AtScopeEnd(Undo undo) : undo_(std::move(undo)) {}
-    AtScopeEnd(const AtScopeEnd&) = delete;
-    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-    ~AtScopeEnd() { undo_(); }
-
-  private:
-    Undo undo_;
-};
 
 // The reader's piece size and wide sweep, back to their defaults.
 class ReaderSwitches {

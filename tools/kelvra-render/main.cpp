@@ -158,10 +158,14 @@ int main(int argc, char** argv) {
         stl_Render(&s.rs);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);
-        const bool written = o.format == kelvra_render::PictureFormat::Jpeg
-                                 ? kelvra_render::write_jpeg(o.output, frame)
-                                 : kelvra_render::write_png(o.output, frame);
-        if (!written) {
+        // A frame that said "Out of memory" shows only the background: no
+        // picture at all, as for a file that does not load.
+        const bool written = !failed && (o.format == kelvra_render::PictureFormat::Jpeg
+                                             ? kelvra_render::write_jpeg(o.output, frame)
+                                             : kelvra_render::write_png(o.output, frame));
+        if (failed) {
+            status = 1;
+        } else if (!written) {
             std::fprintf(stderr, "kelvra-render: cannot write %s\n", o.output.c_str());
             status = 1;
         }
