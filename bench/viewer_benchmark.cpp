@@ -1,8 +1,10 @@
 // RenderNow (render, then show the frame) at a 1280 x 800 canvas beside the
 // engine's stl_Render alone, its floor, measured in the same run on a torus of
 // about 1 M facets loaded as an STL file; and one drag step (a turn and a
-// render). The window runs on the offscreen platform unless QT_QPA_PLATFORM
-// says otherwise (xvfb-run with QT_QPA_PLATFORM=xcb shows the X cost too).
+// render); and the file read again as when it is saved again (the turn and
+// zoom kept) beside a fresh load of it. The window runs on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise (xvfb-run with
+// QT_QPA_PLATFORM=xcb shows the X cost too).
 //
 // With --start, the program's start instead: from process start to the first
 // picture of a torus file on screen, beside starts of the same program that
@@ -11,6 +13,7 @@
 //   viewer_benchmark [facets]           (1000000 by default)
 //   viewer_benchmark --start [facets]   (100000 by default)
 #include "core/events.h"
+#include "core/follow_file.h"
 #include "core/model_sources.h"
 #include "qt/canvas_widget.h"
 #include "qt/main_window.h"
@@ -255,6 +258,21 @@ int main(int argc, char** argv) {
     std::printf("showing the frame alone   %8.3f ms\n", median(show));
     std::printf("drag step (turn + render) %8.3f ms   %.3fx the floor\n", median(drag),
                 median(drag) / floor);
+
+    // The file saved again: read again with the turn and zoom kept, beside a
+    // fresh load of it (the File command), its floor.
+    std::vector<double> load, reload;
+    for (int i = 0; i < 11; ++i) {
+        timed(load, [&] { viewer::load_current_model(v); });
+        viewer::left_press(v, true, {100, 100});
+        viewer::pointer_move(v, {130, 80});
+        viewer::left_release(v);
+        viewer::wheel(v, 120);
+        timed(reload, [&] { viewer::reload_followed_file(v); });
+    }
+    std::printf("loading the file (floor)  %8.3f ms\n", median(load));
+    std::printf("following a save         %8.3f ms   %.3fx the floor\n", median(reload),
+                median(reload) / median(load));
 
     std::error_code ignored;
     fs::remove_all(root, ignored);

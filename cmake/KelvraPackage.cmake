@@ -28,8 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, out of dpkg-shlibdeps' sight: the toolbar's SVG icons
 # need the SVG icon engine.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
-# The package's own libraries: a shlibs file, and ldconfig's trigger.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The package's own libraries: dpkg-shlibdeps finds them in the build, and
+# ldconfig's trigger (as debhelper does) takes the place of the maintainer
+# scripts cpack adds, which scripts/finish-deb takes out: they would keep the
+# package known to dpkg after `apt remove`.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/desktop/deb/triggers)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

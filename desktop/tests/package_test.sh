@@ -12,9 +12,11 @@ work=$(mktemp -d /tmp/kelvra-package-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# As scripts/build-deb makes it.
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || fail "cpack: $(cat "$work/cpack.log")"
 deb=$work/kelvra_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work")"
+"$(dirname "$0")/../../scripts/finish-deb" "$deb"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kelvra ] || fail "Package: $(field Package)"
@@ -48,13 +50,12 @@ done
 ! grep -q -e '/bin/viewer$' -e '_test$' -e '/tests/' <<<"$contents" || fail "build-tree files packed"
 
 # The triggers of shared-mime-info, desktop-file-utils, hicolor-icon-theme and
-# man-db register what the package puts in their folders; its own scripts only
-# run ldconfig for its libraries.
+# man-db register what the package puts in their folders, and ldconfig's
+# trigger its libraries: no maintainer scripts, which would keep the package
+# known to dpkg after `apt remove`.
 dpkg-deb -e "$deb" "$work/control"
 for script in preinst prerm postinst postrm; do
-  [ -f "$work/control/$script" ] || continue
-  other=$(grep -vE '^(#!/bin/sh|set -e|if \[ "\$1" = "(configure|remove)" \]; then|	ldconfig|fi|)$' \
-    "$work/control/$script" || true)
-  [ -z "$other" ] || fail "$script does more than ldconfig: $other"
+  [ ! -e "$work/control/$script" ] || fail "the package has a $script script"
 done
+grep -qx 'activate-noawait ldconfig' "$work/control/triggers" || fail "no ldconfig trigger"
 echo "package: passed"

@@ -73,33 +73,39 @@ double length(const Vec& a) {
 // middle of the built points' box to the built point farthest from the origin
 // (the first of equals), as the engine finds it when it finishes a model.
 double fit_radius(const PointRecord* points, int32_t count) {
-    float low_x = points[1].X0, low_y = points[1].Y0, low_z = points[1].Z0;
-    float high_x = low_x, high_y = low_y, high_z = low_z;
-#pragma omp parallel for reduction(min : low_x, low_y, low_z) reduction(max : high_x, high_y, high_z)
-    for (int32_t i = 2; i <= count; ++i) {
-        const PointRecord& p = points[i];
-        low_x = std::min(low_x, p.X0), high_x = std::max(high_x, p.X0);
-        low_y = std::min(low_y, p.Y0), high_y = std::max(high_y, p.Y0);
-        low_z = std::min(low_z, p.Z0), high_z = std::max(high_z, p.Z0);
-    }
-    auto distance = [](const PointRecord& p) {
-        return static_cast<float>(std::sqrt(double{p.X0} * p.X0 + double{p.Y0} * p.Y0 +
-                                            double{p.Z0} * p.Z0));
-    };
+    // One pass: the box, and the point farthest from the origin.
+    float low[3] = {points[1].X0, points[1].Y0, points[1].Z0};
+    float high[3] = {low[0], low[1], low[2]};
     int32_t far = 1;
     float best = 0;
 #pragma omp parallel
     {
-        int32_t mine = 1;
-        float mine_best = 0;
+        float my_low[3] = {low[0], low[1], low[2]}, my_high[3] = {high[0], high[1], high[2]};
+        int32_t my_far = 1;
+        float my_best = 0;
 #pragma omp for schedule(static) nowait
-        for (int32_t i = 1; i <= count; ++i)
-            if (const float d = distance(points[i]); d > mine_best) mine_best = d, mine = i;
+        for (int32_t i = 1; i <= count; ++i) {
+            const PointRecord& p = points[i];
+            const float c[3] = {p.X0, p.Y0, p.Z0};
+            for (int k = 0; k < 3; ++k) {
+                my_low[k] = std::min(my_low[k], c[k]);
+                my_high[k] = std::max(my_high[k], c[k]);
+            }
+            const float d = static_cast<float>(
+                std::sqrt(double{c[0]} * c[0] + double{c[1]} * c[1] + double{c[2]} * c[2]));
+            if (d > my_best) my_best = d, my_far = i;
+        }
 #pragma omp critical
-        if (mine_best > best || (mine_best == best && mine < far)) best = mine_best, far = mine;
+        {
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], my_low[k]);
+                high[k] = std::max(high[k], my_high[k]);
+            }
+            if (my_best > best || (my_best == best && my_far < far)) best = my_best, far = my_far;
+        }
     }
-    const Vec middle = {(double{low_x} + high_x) / 2, (double{low_y} + high_y) / 2,
-                        (double{low_z} + high_z) / 2};
+    const Vec middle = {(double{low[0]} + high[0]) / 2, (double{low[1]} + high[1]) / 2,
+                        (double{low[2]} + high[2]) / 2};
     return length(minus(built(points[far]), middle));
 }
 
@@ -220,11 +226,12 @@ void apply_view(const ViewTurn& view, const PointRecord* points, int32_t point_c
         float step = static_cast<float>(view.zoom / fitted - 1);
         if (std::isfinite(step) && std::abs(step) > 1e-6f && step > -1) stl_ChangeSize(&step);
     }
+    // Each turn is a pass over every point: none for an angle of nothing.
     float x = static_cast<float>(view.about_x), y = static_cast<float>(view.about_y),
           z = static_cast<float>(view.about_z);
-    stl_RotateAboutXAxis(&x);
-    stl_RotateAboutYAxis(&y);
-    stl_RotateAboutZAxis(&z);
+    if (std::abs(x) > 1e-7f) stl_RotateAboutXAxis(&x);
+    if (std::abs(y) > 1e-7f) stl_RotateAboutYAxis(&y);
+    if (std::abs(z) > 1e-7f) stl_RotateAboutZAxis(&z);
 }
 
 std::string followed_file(const Viewer& v) {
