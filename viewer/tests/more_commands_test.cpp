@@ -36,16 +36,13 @@ std::vector<QAction*> flat_actions(const QMenu* menu, const QMenu* skip = nullpt
 TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
     show();
     const viewer_qt::MoreCommands& more = window->more_commands();
-    bool opened = false;
-    QTimer::singleShot(100, [&] {
-        opened = QApplication::activePopupWidget() == more.context_menu;
-        more.context_menu->close();
-    });
     QContextMenuEvent ask(QContextMenuEvent::Mouse, QPoint(30, 30),
                           window->canvas()->mapToGlobal(QPoint(30, 30)));
     QCoreApplication::sendEvent(window->canvas(), &ask);
-    QTest::qWait(200);
-    EXPECT_TRUE(opened);
+    // Waits for the menu rather than a fixed time, which a busy machine can exceed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activePopupWidget() == more.context_menu; }, 10000));
+    more.context_menu->close();
 
     // Both end with the recent files, a submenu of their own.
     QMenu* recent = window->recent_menu();

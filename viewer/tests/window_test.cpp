@@ -53,7 +53,9 @@ TEST_F(Window, ToolbarButtonsInOrderWithCaptionsIconsAndTooltips) {
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QToolTip::hideText();
-        if (b.tooltip.empty()) QTest::qWait(400); // let the last tip fade out
+        // Let the last tip fade out, however long a busy machine takes.
+        if (b.tooltip.empty())
+            EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 10000));
         QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(widget, &hover);
         EXPECT_EQ(QToolTip::text().toStdString(), b.tooltip) << b.caption;
