@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
         std::printf("\nadmesh is not installed (Debian package admesh): no end-to-end comparison\n");
         return all_met ? 0 : 3;
     }
+    // The benchmark's own 10 M-facet model goes first, so that neither program
+    // meets a machine short of the memory (and the large pages) it holds.
+    stl_CreateCube();
     // In turn, so that both meet the same load on the machine.
     std::vector<double> ours, theirs;
     for (int i = 0; i < program_runs; ++i) {
