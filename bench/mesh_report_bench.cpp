@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(r.shells), r.solid ? "solid" : "not solid");
 
     if (!found_on_path("admesh")) {
-        std::printf("\nadmesh is not installed (Debian package admesh): no end-to-end comparison\n");
+        std::printf(
+            "\nadmesh is not installed (Debian package admesh): no end-to-end comparison\n");
         return all_met ? 0 : 3;
     }
     // The benchmark's own 10 M-facet model goes first, so that neither program

@@ -293,8 +293,12 @@ int main(int argc, char** argv) {
     const uint32_t target = kelvra_dc_create(kWidth, kHeight);
     const uint64_t base = status_bytes("VmRSS"); // before any model
     const Mode modes[] = {
-        {"surfaces, colour", 3, 0}, {"surfaces, picture", 3, 1}, {"lines, colour", 2, 0},
-        {"lines, picture", 2, 1},   {"points, colour", 1, 0},    {"points, picture", 1, 1},
+        {"surfaces, colour", 3, 0},
+        {"surfaces, picture", 3, 1},
+        {"lines, colour", 2, 0},
+        {"lines, picture", 2, 1},
+        {"points, colour", 1, 0},
+        {"points, picture", 1, 1},
         {"surfaces, unturned", 3, 0, false},
     };
     for (int64_t facets : sizes) {

@@ -21,7 +21,8 @@ using Facets = std::vector<Facet>;
 // seen from outside. Volume side^3, area 6 side^2, 8 vertices, 18 edges.
 inline Facets cube(Vec low = {0, 0, 0}, float side = 10) {
     auto corner = [&](int i) {
-        return Vec{low.x + (i & 1) * side, low.y + (i >> 1 & 1) * side, low.z + (i >> 2 & 1) * side};
+        return Vec{low.x + (i & 1) * side, low.y + (i >> 1 & 1) * side,
+                   low.z + (i >> 2 & 1) * side};
     };
     // Each face as a quad turning counter-clockwise seen from outside.
     const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},

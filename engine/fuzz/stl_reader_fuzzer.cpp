@@ -3,9 +3,9 @@
 // the ASCII reader cuts the file into are made tiny, so that inputs of a few
 // hundred bytes cross many piece borders.
 #include "../tests/stl_reference.h"
+#include "memory_file.h"
 #include "number_text.h"
 #include "stl_reader.h"
-#include "memory_file.h"
 #include "store.h"
 
 #include <cstdint>

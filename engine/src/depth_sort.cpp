@@ -188,8 +188,8 @@ template <class Split> void fill_buckets(const Pass& p, const Split& split) {
 
 } // namespace
 
-std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch,
-                               int threads, const KeyRange* range) {
+std::span<KeyIndex> radix_sort(std::span<KeyIndex> items, std::span<KeyIndex> scratch, int threads,
+                               const KeyRange* range) {
     const std::size_t n = items.size();
     if (n < 2) return items;
     if (n < kParallelFrom) return {lsd_sort(items.data(), scratch.data(), n), n};

@@ -125,8 +125,7 @@ void sort_into_buckets(int64_t n, int bits, uint16_t* ids, Entry* list,
         {
             // Row by row: each thread's counts lie together.
             for (int u = 0; u < threads; ++u)
-                for (std::size_t b = 0; b < buckets; ++b)
-                    start[b + 1] += counts[u * buckets + b];
+                for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += counts[u * buckets + b];
             for (std::size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
             std::copy(start.begin(), start.end() - 1, next.begin());
             for (int u = 0; u < threads; ++u)
@@ -178,8 +177,7 @@ inline bool finite(const PointRecord& p) {
 }
 
 // The corners of a facet, or null when one names no point or is not finite.
-inline bool corners_of(const MeshJob& job, const uint32_t* c, const PointRecord* p[3],
-                       int& bad) {
+inline bool corners_of(const MeshJob& job, const uint32_t* c, const PointRecord* p[3], int& bad) {
     bad = 0;
     for (int k = 0; k < 3; ++k) {
         if (c[k] > job.point_count || !finite(job.points[c[k]])) {
@@ -371,7 +369,9 @@ int64_t find_vertices(MeshJob& job, const Sums& sums, uint16_t* ids, CornerEntry
         [&](int64_t c) -> uint16_t {
             return corners[c] == kNone ? kSkip : place.bucket_of(points[corners[c]]);
         },
-        [&](int64_t c) { return CornerEntry{corners[c], static_cast<uint32_t>(c)}; });
+        [&](int64_t c) {
+            return CornerEntry{corners[c], static_cast<uint32_t>(c)};
+        });
     if (cancelled(cancel)) return 0;
 
     const int64_t buckets = static_cast<int64_t>(start.size()) - 1;
@@ -435,8 +435,8 @@ class FacetSets {
             if (a == b) return;
             if (a < b) std::swap(a, b);
             uint32_t expected = a;
-            if (std::atomic_ref<uint32_t>(parent_[a]).compare_exchange_strong(
-                    expected, b, std::memory_order_acq_rel))
+            if (std::atomic_ref<uint32_t>(parent_[a])
+                    .compare_exchange_strong(expected, b, std::memory_order_acq_rel))
                 return;
         }
     }
@@ -540,9 +540,8 @@ std::vector<uint64_t> bucket_half_edges(const MeshJob& job, uint16_t* ids, uint3
 // Each half-edge but the first of its group gets in `link` the facet of the
 // first, the facets to join into shells afterwards in facet order, where a
 // model's neighbours lie near each other; the first gets kNone.
-EdgeCounts count_edges(const MeshJob& job, const uint32_t* list,
-                       const std::vector<uint64_t>& start, uint32_t* link, const Stop& cancel,
-                       bool& short_of_memory) {
+EdgeCounts count_edges(const MeshJob& job, const uint32_t* list, const std::vector<uint64_t>& start,
+                       uint32_t* link, const Stop& cancel, bool& short_of_memory) {
     const uint32_t* corners = job.corners;
     const int64_t buckets = static_cast<int64_t>(start.size()) - 1;
     int64_t edges = 0, open = 0, non_manifold = 0, inconsistent = 0, duplicates = 0;
@@ -678,9 +677,8 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const Stop& cancel) {
     Buffer<uint32_t> work(2 * items);
     if (!ids || !work) return KELVRA_REPORT_NO_MEMORY;
     bool short_of_memory = false;
-    const int64_t vertices = find_vertices(job, sums, ids.get(),
-                                           reinterpret_cast<CornerEntry*>(work.get()), cancel,
-                                           short_of_memory);
+    const int64_t vertices = find_vertices(
+        job, sums, ids.get(), reinterpret_cast<CornerEntry*>(work.get()), cancel, short_of_memory);
     if (short_of_memory) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
 
@@ -767,7 +765,7 @@ kelvra_mesh_job* kelvra_mesh_job_begin(void) {
 }
 
 int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
-                               const int32_t* cancel) {
+                            const int32_t* cancel) {
     try {
         return engine::run_mesh_report(job->job, *report, cancel);
     } catch (const std::bad_alloc&) {

@@ -121,8 +121,8 @@ inline int take_digits(const char*& p, const char* end, const char* readable_end
 // measured all at once, without a loop or a branch per digit. False when
 // the text at p has another shape (or lies within 32 bytes of
 // `readable_end`); nothing is read then.
-inline bool read_common_shape(const char* p, const char* end, const char* readable_end,
-                              uint64_t& w, int64_t& e, const char** stop) {
+inline bool read_common_shape(const char* p, const char* end, const char* readable_end, uint64_t& w,
+                              int64_t& e, const char** stop) {
     if (readable_end - p < 32) return false;
     const uint64_t whole = load8(p);
     const int k = leading_digits(whole);
@@ -169,8 +169,8 @@ inline float read_number(const char* p, const char* end, const char* readable_en
         int64_t e;
         if (read_common_shape(p, end, readable_end, w, e, stop)) {
             const float magnitude = w == 0 ? 0.0f : scale(w, e);
-            return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) |
-                                        uint32_t{negative} << 31);
+            return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | uint32_t{negative}
+                                                                                 << 31);
         }
     }
 

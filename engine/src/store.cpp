@@ -61,7 +61,6 @@ uint64_t available_memory() {
     return std::strtoull(field + std::strlen("MemAvailable:"), nullptr, 10) * 1024;
 }
 
-
 } // namespace
 
 bool fits_in_memory(uint64_t bytes) {
@@ -216,8 +215,8 @@ void settle_extremes(const FinishPiece* pieces, std::size_t count, const float f
     s.far_point = fold_far_point(s.point_count, pieces, count);
     s.point_limits = {};
     if (s.point_count >= 1)
-        s.point_limits = fold_limits(first_point[0], first_point[1], first_point[2], pieces, count,
-                                     points_of);
+        s.point_limits =
+            fold_limits(first_point[0], first_point[1], first_point[2], pieces, count, points_of);
     s.triangle_limits = {};
     if (s.triangle_count >= 1)
         s.triangle_limits =

@@ -181,7 +181,7 @@ Limits fold_limits(float x, float y, float z, const Piece* pieces, std::size_t c
         const Extremes& e = of(pieces[k]);
         ax.widen(e.x), ay.widen(e.y), az.widen(e.z);
     }
-    return Limits{ax.folded.high, ax.folded.low, ay.folded.high,
+    return Limits{ax.folded.high, ax.folded.low,  ay.folded.high,
                   ay.folded.low,  az.folded.high, az.folded.low};
 }
 

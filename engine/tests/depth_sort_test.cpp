@@ -33,7 +33,8 @@ void expect_stable_sorted(std::vector<KeyIndex> items) {
     // Finding the keys' range itself, and told it by the caller.
     KeyRange range{UINT32_MAX, 0};
     for (const KeyIndex& k : items)
-        range.lowest = std::min(range.lowest, k.key), range.highest = std::max(range.highest, k.key);
+        range.lowest = std::min(range.lowest, k.key),
+        range.highest = std::max(range.highest, k.key);
     const KeyRange* const ranges[] = {nullptr, &range};
     for (const KeyRange* given : ranges) {
         SCOPED_TRACE(given ? "range given" : "range found");

@@ -213,7 +213,8 @@ TEST(GradientPointColours, AfterARefitStillSpanTheWholeRamp) {
 }
 
 TEST(GradientPointColours, AModelFlatAlongTheAxisIsBlue) {
-    ASSERT_NO_FATAL_FAILURE(build_model({{3, 0, 0}, {3, 5, 1}, {3, -2, 7}}, {}, {.gradient_dir = 1}));
+    ASSERT_NO_FATAL_FAILURE(
+        build_model({{3, 0, 0}, {3, 5, 1}, {3, -2, 7}}, {}, {.gradient_dir = 1}));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(store().points[i].Color, 16711680);
 }
 

@@ -64,8 +64,8 @@ std::ostream& operator<<(std::ostream& o, const Counts& c) {
     return o << "facets " << c.facets << " vertices " << c.vertices << " shells " << c.shells
              << " edges " << c.edges << " open " << c.open << " non-manifold " << c.non_manifold
              << " inconsistent " << c.inconsistent << " degenerate " << c.degenerate
-             << " duplicates " << c.duplicates << " nan corners " << c.nan_corners
-             << " nan facets " << c.nan_facets << " solid " << c.solid;
+             << " duplicates " << c.duplicates << " nan corners " << c.nan_corners << " nan facets "
+             << c.nan_facets << " solid " << c.solid;
 }
 
 Facets without(Facets f, std::size_t index) {
@@ -105,18 +105,34 @@ struct Case {
 // duplicates nan-corners nan-facets solid
 const Case kCases[] = {
     {"ClosedCube", fixtures::cube({-2, 3, 10}), {12, 8, 1, 18, 0, 0, 0, 0, 0, 0, 0, 1}, 1000, 600},
-    {"OneFacetRemoved", without(fixtures::cube(), 5), {11, 8, 1, 18, 3, 0, 0, 0, 0, 0, 0, 0},
-     std::nullopt, 550},
-    {"OneFacetFlipped", with_flipped(fixtures::cube(), 7), {12, 8, 1, 18, 0, 0, 3, 0, 0, 0, 0, 0},
-     std::nullopt, 600},
-    {"TwoDisjointCubes", plus(fixtures::cube(), fixtures::cube({20, 0, 0}, 5)),
-     {24, 16, 2, 36, 0, 0, 0, 0, 0, 0, 0, 1}, 1125, 750},
-    {"FinOnAnEdge", plus(fixtures::cube(), {{Vec{0, 0, 0}, Vec{10, 0, 0}, Vec{5, -5, -5}}}),
+    {"OneFacetRemoved",
+     without(fixtures::cube(), 5),
+     {11, 8, 1, 18, 3, 0, 0, 0, 0, 0, 0, 0},
+     std::nullopt,
+     550},
+    {"OneFacetFlipped",
+     with_flipped(fixtures::cube(), 7),
+     {12, 8, 1, 18, 0, 0, 3, 0, 0, 0, 0, 0},
+     std::nullopt,
+     600},
+    {"TwoDisjointCubes",
+     plus(fixtures::cube(), fixtures::cube({20, 0, 0}, 5)),
+     {24, 16, 2, 36, 0, 0, 0, 0, 0, 0, 0, 1},
+     1125,
+     750},
+    {"FinOnAnEdge",
+     plus(fixtures::cube(), {{Vec{0, 0, 0}, Vec{10, 0, 0}, Vec{5, -5, -5}}}),
      {13, 9, 1, 20, 2, 1, 0, 0, 0, 0, 0, 0}},
-    {"TwoCornersAtOnePosition", plus(fixtures::cube(), {{Vec{0, 0, 0}, Vec{0, 0, 0}, Vec{10, 0, 0}}}),
-     {13, 8, 1, 18, 0, 0, 0, 1, 0, 0, 0, 1}, 1000, 600},
-    {"CollinearCorners", plus(fixtures::cube(), {{Vec{20, 0, 0}, Vec{21, 0, 0}, Vec{22, 0, 0}}}),
-     {13, 11, 2, 21, 3, 0, 0, 1, 0, 0, 0, 0}, std::nullopt, 600},
+    {"TwoCornersAtOnePosition",
+     plus(fixtures::cube(), {{Vec{0, 0, 0}, Vec{0, 0, 0}, Vec{10, 0, 0}}}),
+     {13, 8, 1, 18, 0, 0, 0, 1, 0, 0, 0, 1},
+     1000,
+     600},
+    {"CollinearCorners",
+     plus(fixtures::cube(), {{Vec{20, 0, 0}, Vec{21, 0, 0}, Vec{22, 0, 0}}}),
+     {13, 11, 2, 21, 3, 0, 0, 1, 0, 0, 0, 0},
+     std::nullopt,
+     600},
     // Facets 0 and 1 share a diagonal: copies of both, one of them reversed.
     {"DuplicateFacets",
      plus(fixtures::cube(), {fixtures::cube()[0], fixtures::flipped(fixtures::cube()[1])}),
@@ -124,10 +140,18 @@ const Case kCases[] = {
     {"Empty", {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 0},
     {"NanAndInfiniteCorners",
      plus(fixtures::cube(), {{Vec{kNan, 0, 0}, Vec{0, -kInf, 0}, Vec{1, 1, 1}}}),
-     {13, 8, 1, 18, 0, 0, 0, 0, 0, 2, 1, 1}, 1000, 600},
-    {"OnlyNanCorners", {{Vec{kNan, 0, 0}, Vec{0, 0, kNan}, Vec{kNan, kNan, kNan}}},
-     {1, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0}, 0, 0},
-    {"SignedZerosAreOnePosition", signed_zero_cube(), {12, 8, 1, 18, 0, 0, 0, 0, 0, 0, 0, 1}, 1000,
+     {13, 8, 1, 18, 0, 0, 0, 0, 0, 2, 1, 1},
+     1000,
+     600},
+    {"OnlyNanCorners",
+     {{Vec{kNan, 0, 0}, Vec{0, 0, kNan}, Vec{kNan, kNan, kNan}}},
+     {1, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0},
+     0,
+     0},
+    {"SignedZerosAreOnePosition",
+     signed_zero_cube(),
+     {12, 8, 1, 18, 0, 0, 0, 0, 0, 0, 0, 1},
+     1000,
      600},
 };
 
@@ -276,7 +300,8 @@ Reference reference(const Facets& facets) {
     std::vector<bool> in_shell(facets.size());
     for (uint32_t f = 0; f < facets.size(); ++f) {
         int bad = 0;
-        for (const Vec& v : facets[f]) bad += !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z);
+        for (const Vec& v : facets[f])
+            bad += !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z);
         if (bad) {
             c.nan_corners += bad, ++c.nan_facets;
             continue;
@@ -284,8 +309,9 @@ Reference reference(const Facets& facets) {
         uint32_t id[3];
         for (int k = 0; k < 3; ++k) {
             const Vec& v = facets[f][k];
-            id[k] = vertex.emplace(std::array{bits_of(v.x), bits_of(v.y), bits_of(v.z)},
-                                   static_cast<uint32_t>(vertex.size()))
+            id[k] = vertex
+                        .emplace(std::array{bits_of(v.x), bits_of(v.y), bits_of(v.z)},
+                                 static_cast<uint32_t>(vertex.size()))
                         .first->second;
         }
         const Vec &a = facets[f][0], &b = facets[f][1], &d = facets[f][2];
@@ -348,13 +374,25 @@ Facets damaged_torus(int around, int across, unsigned seed) {
     for (const Facet& facet : f) {
         Facet g = facet;
         switch (what(gen)) {
-        case 0: continue;
-        case 1: g = fixtures::flipped(g); break;
-        case 2: out.push_back(g); break;
-        case 3: g[2] = g[1]; break;
-        case 4: g[1].y = kNan; break;
-        case 5: out.push_back(f[pick(gen)]); break;
-        default: break;
+        case 0:
+            continue;
+        case 1:
+            g = fixtures::flipped(g);
+            break;
+        case 2:
+            out.push_back(g);
+            break;
+        case 3:
+            g[2] = g[1];
+            break;
+        case 4:
+            g[1].y = kNan;
+            break;
+        case 5:
+            out.push_back(f[pick(gen)]);
+            break;
+        default:
+            break;
         }
         for (Vec& v : g)
             for (float* c : {&v.x, &v.y, &v.z})
@@ -476,7 +514,7 @@ TEST(MeshReport, ANewModelStopsTheJobOfTheOld) {
     EXPECT_EQ(kelvra_mesh_job_run(stale, &r, nullptr), KELVRA_REPORT_CANCELLED);
     kelvra_mesh_job_free(stale);
 
-    for (int round = 0; round < 3; ++round) {  // the stop lands at different steps
+    for (int round = 0; round < 3; ++round) { // the stop lands at different steps
         load(dir, damaged_torus(300, 120, 5));
         kelvra_mesh_job* job = kelvra_mesh_job_begin();
         ASSERT_NE(job, nullptr);

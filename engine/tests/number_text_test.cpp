@@ -154,11 +154,11 @@ TEST(NumberText, FieldsReadAsTheWholeTextDoes) {
         const std::string line = text + after[random() % 7] + std::string(40, '7');
 
         const char* whole = text.data();
-        const float plain = number_from_field(whole, text.data() + text.size(),
-                                              text.data() + text.size());
+        const float plain =
+            number_from_field(whole, text.data() + text.size(), text.data() + text.size());
         const char* field = line.data();
-        const float read = number_from_field(field, line.data() + text.size(),
-                                             line.data() + line.size());
+        const float read =
+            number_from_field(field, line.data() + text.size(), line.data() + line.size());
         ASSERT_EQ(bits(read), bits(plain)) << '"' << text << '"';
         ASSERT_EQ(field - line.data(), whole - text.data()) << '"' << text << '"';
         ASSERT_EQ(bits(plain), bits(number_from_text(text))) << '"' << text << '"';

@@ -1,7 +1,7 @@
 // Picture decoding: every format gives the pixels that were written, in any
 // of its layouts, and anything broken, truncated or too large gives nothing.
-#include "picture/picture.h"
 #include "fifo.h"
+#include "picture/picture.h"
 #include "picture_fixtures.h"
 #include "temp_folder.h"
 
@@ -214,8 +214,8 @@ TEST(LoadFile, DecodesAsTheBytesDecode) {
         {"bmp, core header", fixtures::bmp_of(ref, {12, 24})},
     };
     for (const auto& [name, bytes] : pictures) {
-        for (const std::size_t size : {bytes.size(), bytes.size() - 1, bytes.size() / 2,
-                                       std::size_t{20}}) {
+        for (const std::size_t size :
+             {bytes.size(), bytes.size() - 1, bytes.size() / 2, std::size_t{20}}) {
             SCOPED_TRACE(std::string(name) + ", " + std::to_string(size) + " bytes");
             const Bytes cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
             fixtures::save(dir / "picture", cut);

@@ -651,8 +651,8 @@ uint32_t lit_weight(const PointRecord& a, const PointRecord& b, const PointRecor
                          u[0] * v[1] - u[1] * v[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     if (!(length > 0)) return 64;
-    return uint32_t(std::floor(256 * (0.25 + 0.75 * std::min(std::fabs(n[2]) / length, 1.0)) +
-                               0.5));
+    return uint32_t(
+        std::floor(256 * (0.25 + 0.75 * std::min(std::fabs(n[2]) / length, 1.0)) + 0.5));
 }
 
 // A COLORREF with each channel c as (c * weight + 128) / 256, rounded down.
@@ -1089,9 +1089,9 @@ TEST(RenderShading, ParallelFramesMatchASerialPainterInEveryMode) {
         const char* name;
         int details, sort, cull, gradient, lines;
     } modes[] = {
-        {"lines sorted", 2, 1, 0, 1, 0},        {"lines in order", 2, 0, 0, 0, 0},
-        {"surfaces culled", 3, 1, 1, 1, 1},     {"surfaces uncull", 3, 1, 0, 1, 0},
-        {"surfaces in order", 3, 0, 1, 0, 0},   {"surfaces uniform", 3, 1, 1, 0, 0},
+        {"lines sorted", 2, 1, 0, 1, 0},      {"lines in order", 2, 0, 0, 0, 0},
+        {"surfaces culled", 3, 1, 1, 1, 1},   {"surfaces uncull", 3, 1, 0, 1, 0},
+        {"surfaces in order", 3, 0, 1, 0, 0}, {"surfaces uniform", 3, 1, 1, 0, 0},
     };
     const Lit lit;
     float turn = 0.3f;

@@ -40,7 +40,8 @@ TEST(StlSweep, ReadsAlikeWithAndWithoutWideVectors) {
         text[at] = "\r\n \x1a"[random() % 4]; // stray line ends anywhere
     const std::string path = folder / "lines.stl";
     std::ofstream(path, std::ios::binary) << text;
-    for (const std::size_t piece : {std::size_t{7}, std::size_t{45}, std::size_t{997}, std::size_t{0}}) {
+    for (const std::size_t piece :
+         {std::size_t{7}, std::size_t{45}, std::size_t{997}, std::size_t{0}}) {
         SCOPED_TRACE(piece);
         engine::set_reader_chunk_bytes(piece);
         engine::set_reader_wide_sweep(true);

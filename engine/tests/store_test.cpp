@@ -1,12 +1,12 @@
 // The model store: creating the arrays, and finishing a model in parallel
 // exactly as the serial steps do.
 #include "gradient.h"
+#include "guards.h"
 #include "random_stl.h"
-#include "test_switches.h"
 #include "stl_reader.h"
 #include "store.h"
-#include "guards.h"
 #include "temp_folder.h"
+#include "test_switches.h"
 
 #include <bit>
 #include <cmath>
@@ -41,9 +41,7 @@ class StoreTest : public ::testing::Test {
         window = kelvra_window_register(count_model_changed, nullptr);
         messages = 0;
     }
-    void TearDown() override {
-        kelvra_window_unregister(window);
-    }
+    void TearDown() override { kelvra_window_unregister(window); }
     uint32_t window = 0;
 };
 
@@ -185,7 +183,8 @@ Finished serial_finish(int32_t dir) {
             const auto m = static_cast<float>((static_cast<double>(b) + a + c) / 3);
             return m == m ? m : std::numeric_limits<float>::quiet_NaN();
         };
-        t[i].MidX = mid(a.X, b.X, c.X), t[i].MidY = mid(a.Y, b.Y, c.Y), t[i].MidZ = mid(a.Z, b.Z, c.Z);
+        t[i].MidX = mid(a.X, b.X, c.X), t[i].MidY = mid(a.Y, b.Y, c.Y),
+        t[i].MidZ = mid(a.Z, b.Z, c.Z);
     }
     f.triangle_limits = serial_limits(m, [&](int64_t i, float& x, float& y, float& z) {
         x = t[i].MidX, y = t[i].MidY, z = t[i].MidZ;
@@ -322,14 +321,17 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
     };
     const Case cases[] = {
         {"binary", stl_testing::random_binary(random, 70000, 70000, false), 3, false},
-        {"binary_shorter_than_declared", stl_testing::random_binary(random, 30000, 45000, false), 4, false},
-        {"binary_draw_points_made_inside_the_message", stl_testing::random_binary(random, 20000, 20000, false),
-         2, true},
+        {"binary_shorter_than_declared", stl_testing::random_binary(random, 30000, 45000, false), 4,
+         false},
+        {"binary_draw_points_made_inside_the_message",
+         stl_testing::random_binary(random, 20000, 20000, false), 2, true},
         {"binary_no_colours", stl_testing::random_binary(random, 20000, 20000, false), 0, false},
         {"binary_nan_in_point_1", stl_testing::random_binary(random, 20000, 20000, true), 5, false},
         {"ascii", stl_testing::random_ascii(random, 20000, true), 1, false},
-        {"ascii_draw_points_made_inside_the_message", stl_testing::random_ascii(random, 5000, true), 6, true},
-        {"ascii_every_facet_across_pieces", stl_testing::random_ascii(random, 1200, true), 3, false, 1},
+        {"ascii_draw_points_made_inside_the_message", stl_testing::random_ascii(random, 5000, true),
+         6, true},
+        {"ascii_every_facet_across_pieces", stl_testing::random_ascii(random, 1200, true), 3, false,
+         1},
     };
     const engine::testing::ReaderSwitches switches;
     const Scoped<bool> draw_points_inside(make_draw_points, false); // each case sets it

@@ -61,14 +61,26 @@ std::vector<Operation> operations() {
          true},
         {"ChangeZ", [](Store& s) { change_z(s, 1.5f); }, {3, 4, 7.5f}, {-2, 0.5f, 12}, true},
         // y toward -z, z toward y.
-        {"RotateAboutX", [](Store& s) { rotate_about_x(s, kQuarterTurn); }, {3, -5, 4},
-         {-2, -8, 0.5f}, false, kNearQuarter},
+        {"RotateAboutX",
+         [](Store& s) { rotate_about_x(s, kQuarterTurn); },
+         {3, -5, 4},
+         {-2, -8, 0.5f},
+         false,
+         kNearQuarter},
         // x toward z, z toward -x.
-        {"RotateAboutY", [](Store& s) { rotate_about_y(s, kQuarterTurn); }, {5, 4, -3},
-         {8, 0.5f, 2}, false, kNearQuarter},
+        {"RotateAboutY",
+         [](Store& s) { rotate_about_y(s, kQuarterTurn); },
+         {5, 4, -3},
+         {8, 0.5f, 2},
+         false,
+         kNearQuarter},
         // x toward -y, y toward x: clockwise on the frame, with y downward.
-        {"RotateAboutZ", [](Store& s) { rotate_about_z(s, kQuarterTurn); }, {-4, 3, 5},
-         {-0.5f, -2, 8}, false, kNearQuarter},
+        {"RotateAboutZ",
+         [](Store& s) { rotate_about_z(s, kQuarterTurn); },
+         {-4, 3, 5},
+         {-0.5f, -2, 8},
+         false,
+         kNearQuarter},
         // Limits that do not sit around the origin: their centre is (100, -100, -5).
         {"CenterModel",
          [](Store& s) {
@@ -84,9 +96,7 @@ std::vector<Operation> operations() {
              rotate_about_y(s, 1.0f);
              reset(s);
          },
-         kP,
-         kQ,
-         true},
+         kP, kQ, true},
     };
 }
 

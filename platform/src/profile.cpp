@@ -316,7 +316,8 @@ void remove_stale_temporaries(const std::string& folder, const std::string& name
     while (const dirent* entry = ::readdir(dir)) {
         const long pid = temporary_writer(entry->d_name, name);
         if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
 }
@@ -361,8 +362,8 @@ bool replace_file(const std::string& target, std::string_view content, const str
         return false;
     }
     // The rename itself survives a crash once the folder is flushed too.
-    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY |
-                                                                          O_CLOEXEC);
+    if (const int dir =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
@@ -455,7 +456,8 @@ bool profile_write(const std::string& path, std::span<const ProfileSectionEntrie
     for (std::size_t s = 0; s < sections.size(); ++s)
         if (!writable[s].empty()) updated = rewrite(updated, sections[s].section, writable[s]);
     if (content && updated == *content) return true;
-    if (!replace_file(target, updated, content ? &old : nullptr, error)) return fail(describe(error));
+    if (!replace_file(target, updated, content ? &old : nullptr, error))
+        return fail(describe(error));
     return true;
 }
 

@@ -181,7 +181,8 @@ TEST(ProfileWrite, ALaterEntryForTheSameKeyWins) {
     TempFolder folder;
     const std::string ini = folder / "viewer.ini";
     write_text(ini, "[All]\nA=1\n");
-    EXPECT_TRUE(platform::profile_write(ini, "All", {{"B", "1"}, {"a", "2"}, {"b", "3"}, {"C", "4"}}));
+    EXPECT_TRUE(
+        platform::profile_write(ini, "All", {{"B", "1"}, {"a", "2"}, {"b", "3"}, {"C", "4"}}));
     EXPECT_EQ(read_text(ini), "[All]\na=2\nb=3\nC=4\n");
 }
 
@@ -389,8 +390,9 @@ TEST(Profile, FilesThatAreNotFilesAreRefusedWithoutWaiting) {
     EXPECT_TRUE(fifo.returns([&] { value = profile_get(fifo.path(), "All", "A", "default"); }));
     EXPECT_TRUE(fifo.returns(
         [&] { readable = platform::profile_read_section(fifo.path(), "All").readable; }));
-    EXPECT_TRUE(fifo.returns(
-        [&] { written = platform::profile_write(fifo.path(), "All", {{"A", "1"}}, &why); }));
+    EXPECT_TRUE(fifo.returns([&] {
+        written = platform::profile_write(fifo.path(), "All", {{"A", "1"}}, &why);
+    }));
     EXPECT_EQ(value, "default");
     EXPECT_FALSE(readable);
     EXPECT_FALSE(written);

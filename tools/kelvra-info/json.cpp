@@ -29,10 +29,14 @@ std::size_t utf8_length(const std::string& text, std::size_t i) {
     std::size_t n;
     uint32_t code;
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, code = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, code = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, code = c & 0x07;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, code = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, code = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, code = c & 0x07;
+    else
+        return 0;
     if (i + n > text.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         if ((at(i + k) & 0xC0) != 0x80) return 0;
@@ -96,11 +100,9 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
         field("size", "null");
     }
     field("area", number(r.area));
-    field("closed", r.edges > 0 && r.open_edges == 0 && r.non_manifold_edges == 0
-                        ? "true"
-                        : "false");
-    field("consistently_oriented",
-          r.edges > 0 && r.inconsistent_edges == 0 ? "true" : "false");
+    field("closed",
+          r.edges > 0 && r.open_edges == 0 && r.non_manifold_edges == 0 ? "true" : "false");
+    field("consistently_oriented", r.edges > 0 && r.inconsistent_edges == 0 ? "true" : "false");
     field("volume", r.solid ? number(std::abs(r.volume)) : "null");
     field("volume_estimate", number(r.volume));
     field("inside_out", r.solid && r.volume < 0 ? "true" : "false");

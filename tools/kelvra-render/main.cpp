@@ -59,8 +59,10 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const bool picture = key.name == "BGImage";
             const bool shading = o.thumbnail && key.name == "Shading";
-            const std::string text = platform::profile_get(
-                file, key.name, picture ? "" : shading ? "1" : key.fallback);
+            const std::string text = platform::profile_get(file, key.name,
+                                                           picture   ? ""
+                                                           : shading ? "1"
+                                                                     : key.fallback);
             viewer::set_setting(s, key.name, text);
         }
     }
@@ -78,8 +80,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
 // as the view command shows it; then the asked turns.
 void build_and_fit(const Options& o, const viewer::Settings& s) {
     viewer::build_model(o.source, o.model, s.rs.GradientDir);
-    const std::optional<viewer::View> view =
-        o.view ? o.view : o.thumbnail ? std::optional(viewer::View::Iso) : std::nullopt;
+    const std::optional<viewer::View> view = o.view        ? o.view
+                                             : o.thumbnail ? std::optional(viewer::View::Iso)
+                                                           : std::nullopt;
     const viewer::FrameSize frame{o.width, o.height};
     if (view) {
         stl_Reset();

@@ -47,8 +47,8 @@ class KelvraInfo : public ::testing::Test {
         std::size_t from = 0;
         for (std::size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1) {
             QJsonParseError error{};
-            const QJsonDocument doc =
-                QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(from, end - from)), &error);
+            const QJsonDocument doc = QJsonDocument::fromJson(
+                QByteArray::fromStdString(out.substr(from, end - from)), &error);
             EXPECT_EQ(error.error, QJsonParseError::NoError) << out.substr(from, end - from);
             EXPECT_TRUE(doc.isObject());
             found.push_back(doc.object());
@@ -76,13 +76,11 @@ TEST_F(KelvraInfo, JsonOfEachFileReadsBack) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     fixtures::Facets with_nan = fixtures::cube();
     with_nan.push_back({fixtures::Vec{nan, 0, 0}, fixtures::Vec{1, 0, 0}, fixtures::Vec{0, 1, 0}});
-    const std::string args = quoted(file("cube.stl", fixtures::cube({-2, 3, 10}))) + " " +
-                             quoted(file("open.stl", open)) + " " +
-                             quoted(file("flipped.stl", flipped)) + " " +
-                             quoted(file("two.stl", fixtures::joined(fixtures::cube(),
-                                                                     fixtures::cube({20, 0, 0}, 5)))) +
-                             " " + quoted(file("empty.stl", {})) + " " +
-                             quoted(file("nan.stl", with_nan));
+    const std::string args =
+        quoted(file("cube.stl", fixtures::cube({-2, 3, 10}))) + " " +
+        quoted(file("open.stl", open)) + " " + quoted(file("flipped.stl", flipped)) + " " +
+        quoted(file("two.stl", fixtures::joined(fixtures::cube(), fixtures::cube({20, 0, 0}, 5)))) +
+        " " + quoted(file("empty.stl", {})) + " " + quoted(file("nan.stl", with_nan));
     const Outcome o = run("--json " + args);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<QJsonObject> r = objects(o.out);
@@ -174,12 +172,14 @@ TEST_F(KelvraInfo, AFileNotReadFailsTheRunButNotTheOthers) {
     EXPECT_EQ(r[1]["facets"].toInt(), 12);
 
     // An ASCII file shorter than its facets promise is not read either.
-    write_text(dir / "short.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nendfacet\n");
+    write_text(dir / "short.stl",
+               "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nendfacet\n");
     EXPECT_EQ(run(quoted(dir / "short.stl")).status, 1);
 }
 
 TEST_F(KelvraInfo, BadCommandLines) {
-    for (const std::string& args : {std::string(), "--frobnicate " + quoted(file("a.stl", fixtures::cube()))}) {
+    for (const std::string& args :
+         {std::string(), "--frobnicate " + quoted(file("a.stl", fixtures::cube()))}) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 2) << args;
         EXPECT_NE(o.err.find("kelvra-info: "), std::string::npos);

@@ -165,12 +165,13 @@ TEST_F(KelvraRender, AFacetWithANonFiniteCornerLeavesTheRestAsItWas) {
     // Its other corners are corners of the grid's first facet.
     const char* corners[] = {"1e39 0 0", "0 -1e39 0", "0 0 1e39", "nan 1 1"};
     for (const char* corner : corners) {
-        write_grid(path("bad.stl"), std::string("   vertex 0 0 0\n   vertex 0 1 0\n   vertex ") +
-                                       corner + "\n");
+        write_grid(path("bad.stl"),
+                   std::string("   vertex 0 0 0\n   vertex 0 1 0\n   vertex ") + corner + "\n");
         for (const char* details : {"1", "2", "3"}) {
             SCOPED_TRACE(std::string(corner) + ", Details=" + details);
             const std::string set = " --size 160x120 --set Gradient=1 --set Details=";
-            ASSERT_EQ(run(path("clean.stl") + set + details + " -o " + path("clean.png")).status, 0);
+            ASSERT_EQ(run(path("clean.stl") + set + details + " -o " + path("clean.png")).status,
+                      0);
             ASSERT_EQ(run(path("bad.stl") + set + details + " -o " + path("bad.png")).status, 0);
             const auto clean = read_png(path("clean.png")), bad = read_png(path("bad.png"));
             ASSERT_TRUE(clean && bad);

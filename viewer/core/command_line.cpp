@@ -61,7 +61,8 @@ std::string model_argument_problem(const std::string& file) {
     }
     if (S_ISDIR(st.st_mode)) return "This is a folder, not a model file";
     if (!platform::file_exists(file)) return "File not found"; // a name with wildcards
-    if (!has_model_extension(file)) return "Not a model file: the name must end in .stl, .stla or .stlb";
+    if (!has_model_extension(file))
+        return "Not a model file: the name must end in .stl, .stla or .stlb";
     return {};
 }
 

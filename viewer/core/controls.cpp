@@ -75,8 +75,8 @@ constexpr CommandEntry kMoreCommands[] = {
     {id::kViewBottom, "Bottom", "Show the bottom (smallest Z) side", false, kViews},
     {id::kViewIso, "Isometric", "Show the front, right and top sides at once, +Z up", false,
      kViews},
-    {id::kShading, "Shaded Surfaces", "Light the surfaces from the viewer, so that their shape shows",
-     true},
+    {id::kShading, "Shaded Surfaces",
+     "Light the surfaces from the viewer, so that their shape shows", true},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG file"},
@@ -85,12 +85,17 @@ constexpr CommandEntry kMoreCommands[] = {
 };
 
 constexpr Shortcut kMoreShortcuts[] = {
-    {Key::O, true, id::kOpen},           {Key::C, true, id::kCopy},
-    {Key::S, true, id::kSavePicture},    {Key::L, true, id::kShading},
+    {Key::O, true, id::kOpen},
+    {Key::C, true, id::kCopy},
+    {Key::S, true, id::kSavePicture},
+    {Key::L, true, id::kShading},
     {Key::I, true, id::kMeshReport},
-    {Key::Digit1, false, id::kViewFront}, {Key::Digit1, true, id::kViewBack},
-    {Key::Digit3, true, id::kViewLeft},  {Key::Digit3, false, id::kViewRight},
-    {Key::Digit7, false, id::kViewTop},  {Key::Digit7, true, id::kViewBottom},
+    {Key::Digit1, false, id::kViewFront},
+    {Key::Digit1, true, id::kViewBack},
+    {Key::Digit3, true, id::kViewLeft},
+    {Key::Digit3, false, id::kViewRight},
+    {Key::Digit7, false, id::kViewTop},
+    {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
 };
 
@@ -166,8 +171,7 @@ std::span<const Shortcut> more_shortcuts() {
 
 std::string shortcut_text(int32_t command) {
     for (const Shortcut& s : kMoreShortcuts)
-        if (s.command == command)
-            return (s.ctrl ? "Ctrl+" : "") + std::string(key_name(s.key));
+        if (s.command == command) return (s.ctrl ? "Ctrl+" : "") + std::string(key_name(s.key));
     return {};
 }
 

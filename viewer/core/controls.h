@@ -62,7 +62,26 @@ struct MenuEntry {
 std::span<const MenuEntry> settings_menu();
 
 // The keys of the shortcuts; the toolkit's edge maps them to its own.
-enum class Key { Left, Right, Up, Down, G, N, P, T, Z, C, I, L, O, S, Digit0, Digit1, Digit3, Digit7 };
+enum class Key {
+    Left,
+    Right,
+    Up,
+    Down,
+    G,
+    N,
+    P,
+    T,
+    Z,
+    C,
+    I,
+    L,
+    O,
+    S,
+    Digit0,
+    Digit1,
+    Digit3,
+    Digit7
+};
 
 struct Shortcut {
     Key key;

@@ -58,7 +58,8 @@ std::string mesh_verdict(const kelvra_mesh_report& r) {
     if (r.nan_facets == r.facets) return "nothing to measure: every facet has a NaN corner";
 
     std::vector<std::string> edges;
-    if (r.open_edges) edges.push_back(counted(r.open_edges, "open edge", "open edges") + " (holes)");
+    if (r.open_edges)
+        edges.push_back(counted(r.open_edges, "open edge", "open edges") + " (holes)");
     if (r.non_manifold_edges)
         edges.push_back(counted(r.non_manifold_edges, "edge", "edges") +
                         " shared by three or more facets");

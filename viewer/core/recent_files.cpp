@@ -11,7 +11,7 @@ namespace viewer {
 namespace {
 
 constexpr std::string_view kKeys[kRecentCount] = {"File1", "File2", "File3", "File4", "File5",
-                                                   "File6", "File7", "File8", "File9", "File10"};
+                                                  "File6", "File7", "File8", "File9", "File10"};
 
 } // namespace
 

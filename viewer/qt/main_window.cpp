@@ -17,8 +17,8 @@
 #include "qt/file_follower.h"
 #include "qt/help_window.h"
 #include "qt/info_box.h"
-#include "qt/recent_menu.h"
 #include "qt/mesh_report_window.h"
+#include "qt/recent_menu.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
@@ -265,7 +265,8 @@ void MainWindow::connect_ui() {
     ui.show_follow_problem = [this](const std::string& why) { show_follow_problem(why); };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
     ui.show_mesh_report = [this] {
-        if (!mesh_report_) mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
+        if (!mesh_report_)
+            mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
         mesh_report_->open();
     };
     ui.model_built = [this] {

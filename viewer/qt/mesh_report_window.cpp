@@ -122,8 +122,9 @@ void MeshReportWindow::measure() {
         text_->clear();
         return;
     }
-    state_->setText("Measuring " + QString::fromStdString(viewer::readable_count(
-                                       stl_GetTriangleCount())) + " facets ...");
+    state_->setText("Measuring " +
+                    QString::fromStdString(viewer::readable_count(stl_GetTriangleCount())) +
+                    " facets ...");
     QTimer::singleShot(kBusyAfterMs, this, [this, run] {
         if (run == runs_ && measuring()) show_busy(true);
     });

@@ -20,9 +20,9 @@ void fill(QMenu* menu, viewer::Viewer& v) {
         const QFileInfo file(QString::fromStdString(path));
         // "&10" would underline the 1 of ten entries: the tenth has no key.
         const QString number = i < 9 ? QString("&%1").arg(i + 1) : QString::number(i + 1);
-        QAction* action = menu->addAction(QString("%1  %2  (%3)")
-                                              .arg(number, file.fileName().replace("&", "&&"),
-                                                   file.path().replace("&", "&&")));
+        QAction* action = menu->addAction(
+            QString("%1  %2  (%3)")
+                .arg(number, file.fileName().replace("&", "&&"), file.path().replace("&", "&&")));
         action->setToolTip(file.filePath());
         action->setEnabled(platform::file_exists(path));
         QObject::connect(action, &QAction::triggered, menu, [&v, i] { viewer::open_recent(v, i); });

@@ -42,9 +42,9 @@ struct Settings {
     std::array<int32_t, 16> CustomColors{};
 
     // Beyond the keys above, each with a default that leaves them as they were.
-    int32_t Shading = 0;        // non-zero: lines and surfaces lit by a light at the viewer
+    int32_t Shading = 0;          // non-zero: lines and surfaces lit by a light at the viewer
     char PictureFolder[260] = {}; // where Save Picture last saved; empty: the user's pictures
-    int32_t FollowFile = 0; // non-zero: the model is read again when its file is saved again
+    int32_t FollowFile = 0;       // non-zero: the model is read again when its file is saved again
 };
 
 // The model source, as RenderSettings::Shape and the "Shape" key hold it.

@@ -288,8 +288,9 @@ TEST_F(ViewerOnX, WhatIsLeftAtCloseIsFoundAtTheNextStart) {
 }
 // --help and --version answer without a display and open no window.
 TEST(ViewerCommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
-    const std::string program = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") +
-                                KELVRA_VIEWER_PATH + "' ";
+    const std::string program =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + KELVRA_VIEWER_PATH +
+        "' ";
     const std::string help = output_of(program + "--help 2>&1; echo \"exit $?\"");
     EXPECT_TRUE(help.starts_with("Usage: viewer [MODEL] [--clear]")) << help;
     EXPECT_NE(help.find("viewer.ini"), std::string::npos) << help;
@@ -298,11 +299,11 @@ TEST(ViewerCommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
               "viewer 2.0, engine 2.0\nexit 0");
 }
 
-
 // A binary STL: a lopsided solid, so that each turn of it looks different.
 // `bump` moves one corner, for a model that is another save of the part.
 void write_part(const fs::path& path, float bump, int facets_written = 6) {
-    const float corners[][3] = {{0, 0, 0}, {9, 1, 0}, {2, 5 + bump, 1}, {1, 2, 7}, {6, 6, 3 + bump}};
+    const float corners[][3] = {
+        {0, 0, 0}, {9, 1, 0}, {2, 5 + bump, 1}, {1, 2, 7}, {6, 6, 3 + bump}};
     const int faces[][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}};
     std::string out(80, ' ');
     const uint32_t count = 6;
@@ -314,7 +315,8 @@ void write_part(const fs::path& path, float bump, int facets_written = 6) {
         out.append(reinterpret_cast<const char*>(record), sizeof record);
         out.append(2, '\0');
     }
-    std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 
 // The viewer following its model's file, compared with kelvra-render's
@@ -342,11 +344,10 @@ class FollowOnX : public ViewerOnX {
     QImage reference(float bump, bool turned, QSize size) {
         const fs::path model = root / "reference.stl", picture = root / "reference.png";
         write_part(model, bump);
-        const std::string command = std::string(KELVRA_RENDER_PATH) + " --size " +
-                                    std::to_string(size.width()) + "x" +
-                                    std::to_string(size.height()) +
-                                    (turned ? " --rotate-y 0.6 " : " ") + model.string() + " -o " +
-                                    picture.string();
+        const std::string command =
+            std::string(KELVRA_RENDER_PATH) + " --size " + std::to_string(size.width()) + "x" +
+            std::to_string(size.height()) + (turned ? " --rotate-y 0.6 " : " ") + model.string() +
+            " -o " + picture.string();
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         QImage image(QString::fromStdString(picture.string()));
         return image.convertToFormat(QImage::Format_RGB32);
@@ -357,7 +358,8 @@ class FollowOnX : public ViewerOnX {
         if (a.size() != b.size() || a.width() <= 2 * kFrame || a.height() <= 2 * kFrame) return 1;
         int64_t differ = 0;
         for (int y = kFrame; y < a.height() - kFrame; ++y)
-            for (int x = kFrame; x < a.width() - kFrame; ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+            for (int x = kFrame; x < a.width() - kFrame; ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y);
         return static_cast<double>(differ) / ((a.width() - 2 * kFrame) * (a.height() - 2 * kFrame));
     }
     // Waits until the canvas shows `want` (all but a few edge pixels alike).
@@ -380,15 +382,16 @@ class FollowOnX : public ViewerOnX {
         const std::string x = std::to_string(g["X"] + g["WIDTH"] / 2),
                           y = std::to_string(g["Y"] + g["HEIGHT"] / 2),
                           to = std::to_string(g["X"] + g["WIDTH"] / 2 + 30);
-        output_of(env + "xdotool mousemove --sync " + x + " " + y + " mousedown 1 mousemove --sync " +
-                  to + " " + y + " mouseup 1");
+        output_of(env + "xdotool mousemove --sync " + x + " " + y +
+                  " mousedown 1 mousemove --sync " + to + " " + y + " mouseup 1");
     }
     // How many notes say that the file could not be read; each is moved to
     // the screen's corner, off the canvas (there is no window manager to
     // place it).
     int note_windows() {
         std::istringstream ids(output_of(
-            env + "xdotool search --onlyvisible --name '^Kelvra: model file not read$' 2>/dev/null"));
+            env +
+            "xdotool search --onlyvisible --name '^Kelvra: model file not read$' 2>/dev/null"));
         int count = 0;
         for (std::string id; std::getline(ids, id); ++count)
             output_of(env + "xdotool windowmove --sync " + id + " 0 0");

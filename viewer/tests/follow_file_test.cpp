@@ -23,7 +23,8 @@ std::string lopsided_stl(float scale = 1, float shift = 0, int facets_written = 
     for (int f = 0; f < written; ++f) {
         float record[12] = {};
         for (int c = 0; c < 3; ++c)
-            for (int k = 0; k < 3; ++k) record[3 + 3 * c + k] = corners[faces[f][c]][k] * scale + shift;
+            for (int k = 0; k < 3; ++k)
+                record[3 + 3 * c + k] = corners[faces[f][c]][k] * scale + shift;
         out.append(reinterpret_cast<const char*>(record), sizeof record);
         out.append(2, '\0');
     }
@@ -51,11 +52,14 @@ TEST(IncompleteModel, TellsAHalfWrittenSaveFromAWholeOne) {
         {"binary with a solid header", solid_header, ""},
         {"closed ASCII", ascii_stl(true), ""},
         {"empty", "", "The file is empty."},
-        {"inside the header", lopsided_stl().substr(0, 40), "The file ends inside its 84-byte header."},
-        {"facets missing", lopsided_stl(1, 0, 2), "The file holds 2 of the 6 facets its header announces."},
+        {"inside the header", lopsided_stl().substr(0, 40),
+         "The file ends inside its 84-byte header."},
+        {"facets missing", lopsided_stl(1, 0, 2),
+         "The file holds 2 of the 6 facets its header announces."},
         {"facet cut", lopsided_stl().substr(0, 84 + 50 * 3 + 20),
          "The file holds 3 of the 6 facets its header announces."},
-        {"ASCII without its end", ascii_stl(false), "The file ends before its closing endsolid line."},
+        {"ASCII without its end", ascii_stl(false),
+         "The file ends before its closing endsolid line."},
     };
     for (const auto& c : cases) {
         const std::string path = temp / "part.stl";
@@ -98,8 +102,8 @@ class FollowFile : public ViewerTest {
         viewer::wheel(v, 120);
         viewer::wheel(v, 120);
     }
-    static void expect_near(const std::vector<PointRecord>& got, const std::vector<PointRecord>& want,
-                            float tolerance) {
+    static void expect_near(const std::vector<PointRecord>& got,
+                            const std::vector<PointRecord>& want, float tolerance) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].X, want[i].X, tolerance) << "point " << i + 1;

@@ -10,10 +10,17 @@ namespace {
 
 TEST(MeshReportText, ReadableNumbers) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0"},           {-0.0, "0"},         {600, "600"},
-        {1047197.551, "1047198"}, {12.5, "12.5"},  {0.00123456, "0.00123456"},
-        {-8.352505832, "-8.35251"}, {3.000000001, "3"}, {2e-7, "2e-07"},
-        {1e16, "1e+16"},    {-0.0000001, "-1e-07"},
+        {0, "0"},
+        {-0.0, "0"},
+        {600, "600"},
+        {1047197.551, "1047198"},
+        {12.5, "12.5"},
+        {0.00123456, "0.00123456"},
+        {-8.352505832, "-8.35251"},
+        {3.000000001, "3"},
+        {2e-7, "2e-07"},
+        {1e16, "1e+16"},
+        {-0.0000001, "-1e-07"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(readable_number(value), text) << value;
     EXPECT_EQ(readable_count(0), "0");
@@ -65,8 +72,8 @@ TEST(MeshReportText, LinesOfASolidAndOfAnOpenSurface) {
 
     r.solid = 0, r.open_edges = 3, r.volume = 912.5;
     const auto lines = mesh_report_lines(r);
-    const auto volume = std::find_if(lines.begin(), lines.end(),
-                                     [](const auto& l) { return l.first == "Volume"; });
+    const auto volume =
+        std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.first == "Volume"; });
     ASSERT_NE(volume, lines.end());
     EXPECT_EQ(volume->second, "not closed (estimate 912.5)");
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),

@@ -69,9 +69,10 @@ TEST_F(Recent, KeptInTheirOwnSectionAfterTheSettings) {
     const auto all = text.find("[All]"), recent = text.find("[Recent]");
     ASSERT_NE(recent, std::string::npos) << text;
     EXPECT_LT(all, recent);
-    EXPECT_NE(text.find("[Recent]\nFile1=/models/a.stl\nFile2=/models/b & c.stl\nFile3=/models/d.stl\n"
-                        "File4=\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("[Recent]\nFile1=/models/a.stl\nFile2=/models/b & c.stl\nFile3=/models/d.stl\n"
+                  "File4=\n"),
+        std::string::npos)
         << text;
 
     viewer::Viewer next;

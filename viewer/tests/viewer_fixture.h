@@ -127,9 +127,7 @@ class ViewerTest : public ::testing::Test {
         ui.open_help = [this](const std::string& page) { rec.help.push_back(page); };
     }
 
-    void TearDown() override {
-        kelvra_window_unregister(window);
-    }
+    void TearDown() override { kelvra_window_unregister(window); }
 
     // Start-up as the main window runs it, with the posted message delivered.
     void start() {

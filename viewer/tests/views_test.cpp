@@ -42,9 +42,8 @@ std::vector<Normal> drawn_faces() {
         const Normal f = face_of(t[i], p);
         if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
     }
-    std::sort(faces.begin(), faces.end(), [](Normal a, Normal b) {
-        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-    });
+    std::sort(faces.begin(), faces.end(),
+              [](Normal a, Normal b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
     return faces;
 }
 

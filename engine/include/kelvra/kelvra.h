@@ -72,11 +72,11 @@ typedef struct TriangleRecord {
 /* The drawing settings passed to stl_Render: 336 bytes, no padding. Flags
  * are 0 for off and anything else for on. */
 typedef struct RenderSettings {
-    uint32_t TargetWindow;  /* window handle for the notifications */
-    uint32_t TargetDC;      /* memory device context the frame is copied into */
-    char CFN[260];          /* the viewer's current model file; not read */
-    int32_t Details;        /* 1 points, 2 lines, 3 surfaces, else background only */
-    int32_t Shape;          /* the viewer's model source; not read */
+    uint32_t TargetWindow; /* window handle for the notifications */
+    uint32_t TargetDC;     /* memory device context the frame is copied into */
+    char CFN[260];         /* the viewer's current model file; not read */
+    int32_t Details;       /* 1 points, 2 lines, 3 surfaces, else background only */
+    int32_t Shape;         /* the viewer's model source; not read */
     int32_t Gradient;
     int32_t PointColor;
     int32_t LineColor;
@@ -84,12 +84,12 @@ typedef struct RenderSettings {
     int32_t BGColor;
     int32_t BackFaceCull;
     int32_t DepthSort;
-    int32_t Orthographic;   /* not read: the projection is always parallel */
-    int32_t PointSize;      /* disc radius in pixels */
+    int32_t Orthographic; /* not read: the projection is always parallel */
+    int32_t PointSize;    /* disc radius in pixels */
     int32_t MoveDistance;
     int32_t ShowMarkers;
     int32_t SurfaceLines;
-    int32_t GradientDir;    /* 1..6: +x, +y, +z, -x, -y, -z */
+    int32_t GradientDir; /* 1..6: +x, +y, +z, -x, -y, -z */
     int32_t ShowBGImage;
     int32_t BGImageFit;
 } RenderSettings;
@@ -98,9 +98,9 @@ typedef struct RenderSettings {
  * engine reads `data` (the caller's lowest element) and `lowerBound` (that
  * element's index) and nothing else. */
 typedef struct ArrayDescriptor {
-    void* data;             /* byte 0 */
+    void* data; /* byte 0 */
     uint8_t reserved[16];
-    int32_t lowerBound;     /* byte 24 */
+    int32_t lowerBound; /* byte 24 */
     int32_t reserved2;
 } ArrayDescriptor;
 
@@ -207,15 +207,16 @@ typedef struct kelvra_mesh_report {
     int64_t non_manifold_edges; /* edges of three or more facets */
     int64_t inconsistent_edges; /* edges of two facets that run through them the same way */
     int64_t degenerate_facets;  /* facets without area (two corners at one position among them) */
-    int64_t duplicate_facets;   /* facets on the same three vertices as another, the first not counted */
+    int64_t
+        duplicate_facets; /* facets on the same three vertices as another, the first not counted */
     double area;
-    double volume;    /* sum of the signed volumes under the facets: positive when they face
+    double volume;        /* sum of the signed volumes under the facets: positive when they face
                          outward; the enclosed volume when `solid`, otherwise an estimate */
-    double center[3]; /* centre of volume when `solid` and `volume` is not 0; else 0 */
-    double size[3];   /* max - min */
+    double center[3];     /* centre of volume when `solid` and `volume` is not 0; else 0 */
+    double size[3];       /* max - min */
     float min[3], max[3]; /* the box of the corners */
-    int32_t has_box;  /* 0 when no facet is left to measure: box, area and volume are 0 */
-    int32_t solid;    /* 1 when closed and consistently oriented: every edge belongs to
+    int32_t has_box;      /* 0 when no facet is left to measure: box, area and volume are 0 */
+    int32_t solid;        /* 1 when closed and consistently oriented: every edge belongs to
                          exactly two facets, which run through it in opposite directions */
 } kelvra_mesh_report;
 
@@ -247,7 +248,7 @@ KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report);
 typedef struct kelvra_mesh_job kelvra_mesh_job;
 KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void);
 KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
-                                          const int32_t* stop);
+                                       const int32_t* stop);
 KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
 
 #ifdef __cplusplus

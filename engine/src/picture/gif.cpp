@@ -24,7 +24,8 @@ struct Reader {
 int read_bytes(GifFileType* gif, GifByteType* out, int n) {
     auto* r = static_cast<Reader*>(gif->UserData);
     if (r->file)
-        return static_cast<int>(std::fread(out, 1, static_cast<std::size_t>(std::max(n, 0)), r->file));
+        return static_cast<int>(
+            std::fread(out, 1, static_cast<std::size_t>(std::max(n, 0)), r->file));
     std::size_t take =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), r->bytes.size() - r->at);
     std::memcpy(out, r->bytes.data() + r->at, take);

@@ -33,8 +33,8 @@ uint32_t from_cmyk(const JSAMPLE* s, bool inverted) {
 // Everything with a destructor lives in the caller, so that longjmp skips none.
 // `set_source` names the bytes: a buffer or a file.
 template <class SetSource>
-bool run(jpeg_decompress_struct& info, ErrorManager& err, SetSource set_source,
-         uint64_t max_pixels, Picture& out, std::vector<JSAMPLE>& cmyk_row) {
+bool run(jpeg_decompress_struct& info, ErrorManager& err, SetSource set_source, uint64_t max_pixels,
+         Picture& out, std::vector<JSAMPLE>& cmyk_row) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&info);
     set_source(info);

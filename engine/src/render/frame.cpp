@@ -97,18 +97,21 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
     // The bands with the most to draw first, so that none of them starts
     // last and holds up the frame.
     std::vector<int32_t>& order = sc.band_order;
-    order_bands(bands.count, [&](int32_t b) {
-        switch (model.kind) {
-        case ModelKind::Points:
-            return sc.disc_bins.band_size(b);
-        case ModelKind::Lines:
-        case ModelKind::Surfaces:
-            return sc.triangle_bins.band_size(b);
-        case ModelKind::None:
-            break;
-        }
-        return std::size_t{0};
-    }, order, sc.band_sizes);
+    order_bands(
+        bands.count,
+        [&](int32_t b) {
+            switch (model.kind) {
+            case ModelKind::Points:
+                return sc.disc_bins.band_size(b);
+            case ModelKind::Lines:
+            case ModelKind::Surfaces:
+                return sc.triangle_bins.band_size(b);
+            case ModelKind::None:
+                break;
+            }
+            return std::size_t{0};
+        },
+        order, sc.band_sizes);
     in_parallel(pixels, kParallelPixels, [&] {
         EllipseRows rows;
 #pragma omp for schedule(dynamic, 1)
@@ -191,9 +194,9 @@ Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands)
 void render(const RenderSettings& given) {
     using namespace drawing;
     Store& st = store();
-    if (!st.has_model()) return;                                 // step 1
-    std::memcpy(&st.settings, &given, sizeof st.settings);       // step 2
-    if (!st.image_dc) return; // no frame yet: nothing to draw into
+    if (!st.has_model()) return;                           // step 1
+    std::memcpy(&st.settings, &given, sizeof st.settings); // step 2
+    if (!st.image_dc) return;                              // no frame yet: nothing to draw into
     const RenderSettings s = st.settings;
 
     const canvas::Surface before = canvas::select(st.image_dc); // step 3

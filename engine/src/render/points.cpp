@@ -5,10 +5,10 @@
 #include "triangles.h"
 
 #include <algorithm>
-#include <new>
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <new>
 #include <utility>
 
 namespace engine::drawing {
@@ -115,8 +115,7 @@ void project_points(PointRecord* points, int32_t n, const Projection& out) {
     }
     const auto count = static_cast<std::size_t>(n);
     each_piece((count + 2) / 3, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t k = begin; k < end; ++k)
-            project_triangle_of_points(points, count, k, out);
+        for (std::size_t k = begin; k < end; ++k) project_triangle_of_points(points, count, k, out);
     });
 }
 

@@ -206,8 +206,8 @@ Places place_pieces(const std::vector<PieceSummary>& summaries) {
     return places;
 }
 
-std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces,
-                                      const Places& places, int64_t n, bool finish) {
+std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces, const Places& places,
+                                      int64_t n, bool finish) {
     Store& s = store();
     const Target to{s.points.data(), matching_draw_points(s), s.triangles.data()};
     std::vector<ParsedPiece> parsed(pieces.count);
@@ -215,10 +215,9 @@ std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces,
     for (int64_t k = 0; k < pieces.count; ++k) {
         if (places.facet[k] >= n) continue;
         const std::size_t begin = pieces.begin(k), stop = pieces.stop(k, text);
-        parsed[k] = finish ? parse_piece<true>(text, begin, stop, places.state[k],
-                                               places.facet[k], n, to)
-                           : parse_piece<false>(text, begin, stop, places.state[k],
-                                                places.facet[k], n, to);
+        parsed[k] =
+            finish ? parse_piece<true>(text, begin, stop, places.state[k], places.facet[k], n, to)
+                   : parse_piece<false>(text, begin, stop, places.state[k], places.facet[k], n, to);
     }
     return parsed;
 }

@@ -26,7 +26,8 @@ bool wide_sweep_allowed = true;
 
 bool wide_sweep_supported() {
 #if defined(KELVRA_SWEEP_AVX2)
-    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    static const bool supported =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return supported;
 #else
     return false;
@@ -86,11 +87,11 @@ struct Bytes32 {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i seventh = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 7));
         const __m256i lf = _mm256_set1_epi8(kLF);
-        const __m256i ends = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(before, lf),
-                            _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kSUB))),
-            _mm256_andnot_si256(_mm256_cmpeq_epi8(here, lf),
-                                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR))));
+        const __m256i ends =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(before, lf),
+                                            _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kSUB))),
+                            _mm256_andnot_si256(_mm256_cmpeq_epi8(here, lf),
+                                                _mm256_cmpeq_epi8(before, _mm256_set1_epi8(kCR))));
         const __m256i case_bit = _mm256_set1_epi8(0x20);
         const __m256i e = _mm256_cmpeq_epi8(_mm256_or_si256(here, case_bit), _mm256_set1_epi8('e'));
         const __m256i last = _mm256_or_si256(seventh, case_bit);
@@ -218,7 +219,9 @@ class PieceSweep {
 #if defined(KELVRA_SWEEP_AVX2)
     // The 32-byte instance, compiled for AVX2 with all it calls folded in;
     // run() calls it only where the processor has AVX2.
-    KELVRA_AVX2 __attribute__((flatten)) void wide_blocks(std::size_t& x) { blocks<Bytes32>(x); }
+    KELVRA_AVX2 __attribute__((flatten)) void wide_blocks(std::size_t& x) {
+        blocks<Bytes32>(x);
+    }
 #endif
 
     const Text& text_;

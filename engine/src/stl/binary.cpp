@@ -88,8 +88,8 @@ bool write_records(const File& file, int64_t n, int32_t gradient_dir) {
         file, n, [&](int64_t, int64_t first, int64_t last, const unsigned char* records) {
             std::unique_ptr<ModelColors>& mine = thread_colors[omp_get_thread_num()];
             if (!mine)
-                mine = std::make_unique<ModelColors>(gradient_dir, s.point_limits,
-                                                     s.triangle_limits);
+                mine =
+                    std::make_unique<ModelColors>(gradient_dir, s.point_limits, s.triangle_limits);
             ModelColors& colors = *mine;
             for (int64_t f = first; f < last; ++f) {
                 const Corners c = corners_of(records + kRecordBytes * (f - first));

@@ -39,8 +39,7 @@ class File {
 void report(std::string_view prefix, std::string_view description, std::string_view path);
 
 // The same, after closing the file: the message box never holds it open.
-void fail(File& file, std::string_view prefix, std::string_view description,
-          std::string_view path);
+void fail(File& file, std::string_view prefix, std::string_view description, std::string_view path);
 
 // Opens an existing regular file for reading (never creating one); the
 // description of the failure otherwise. A folder cannot be read as a file:

@@ -91,8 +91,8 @@ bool profile_write(const std::string& path, std::span<const ProfileSectionEntrie
                    std::string* why = nullptr);
 inline bool profile_write(const std::string& path, std::string_view section,
                           std::initializer_list<ProfileEntry> entries, std::string* why = nullptr) {
-    return profile_write(path, section, std::span<const ProfileEntry>(entries.begin(), entries.size()),
-                         why);
+    return profile_write(path, section,
+                         std::span<const ProfileEntry>(entries.begin(), entries.size()), why);
 }
 
 } // namespace platform
