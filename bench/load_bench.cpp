@@ -8,6 +8,7 @@
 // Targets: binary loads within 2 x (read + write 156); ASCII loads at least
 // 400 MB/s for every core used. The models are made in FOLDER (default
 // /tmp/kelvra-bench) the first time.
+#include "measure.h"
 #include "torus.h"
 
 #include <algorithm>
@@ -36,27 +37,6 @@ int32_t count_box(const char* text, const char*, uint32_t, void*) {
     return 1;
 }
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double best_of(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        prepare();
-        const double start = now();
-        work();
-        best = std::min(best, now() - start);
-    }
-    return best;
-}
-
-uint64_t file_size(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
 // Fresh pages, as a loader gets them from the system, in 2 MB pages where the
 // system allows.
 char* fresh(std::size_t bytes) {
@@ -69,10 +49,10 @@ char* fresh(std::size_t bytes) {
 constexpr std::size_t kBlock = 1 << 20;
 
 double read_floor(const std::string& path, int runs) {
-    const std::size_t size = file_size(path);
+    const std::size_t size = bench::file_size(path);
     const int fd = ::open(path.c_str(), O_RDONLY);
     char* buffer = nullptr;
-    const double t = best_of(
+    const double t = bench::best_of(
         runs,
         [&] {
             if (buffer) ::munmap(buffer, size);
@@ -92,7 +72,7 @@ double read_floor(const std::string& path, int runs) {
 
 double write_floor(std::size_t bytes, int runs) {
     char* buffer = nullptr;
-    const double t = best_of(
+    const double t = bench::best_of(
         runs,
         [&] {
             if (buffer) ::munmap(buffer, bytes);
@@ -113,22 +93,13 @@ void load(const std::string& path) {
     SysFreeString(text);
 }
 
-long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    long kb = 0;
-    while (status >> word)
-        if (word == key) return status >> kb, kb;
-    return 0;
-}
-
 // Peak resident memory a load adds, in bytes.
 uint64_t load_peak(const std::string& path, const std::string& empty) {
     load(empty);
-    std::ofstream("/proc/self/clear_refs") << "5"; // restarts VmHWM at the current size
-    const long before = status_kb("VmRSS:");
+    bench::restart_peak();
+    const uint64_t before = bench::status_bytes("VmRSS");
     load(path);
-    return static_cast<uint64_t>(status_kb("VmHWM:") - before) * 1024;
+    return bench::status_bytes("VmHWM") - before;
 }
 
 struct Case {
@@ -162,18 +133,18 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         const std::string path =
             folder + "/torus-" + std::to_string(c.facets) + (c.ascii ? ".stla" : ".stlb");
-        if (file_size(path) == 0 && bench::write_torus(path, c.facets, c.ascii) == 0) {
+        if (bench::file_size(path) == 0 && bench::write_torus(path, c.facets, c.ascii) == 0) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
-        const uint64_t size = file_size(path);
+        const uint64_t size = bench::file_size(path);
         load(path); // the file into the page cache, the code paths warm
         const int64_t facets = stl_GetTriangleCount();
         if (boxes != 0 || facets < 1 || stl_GetPointCount() != 3 * facets) {
             std::fprintf(stderr, "%s did not load\n", path.c_str());
             return 1;
         }
-        const double t_load = best_of(
+        const double t_load = bench::best_of(
             runs, [&] { load(empty); }, [&] { load(path); });
         const double t_read = read_floor(path, runs);
         const double t_write156 = write_floor(static_cast<std::size_t>(facets) * 156, runs);

@@ -8,6 +8,7 @@
 // admesh end to end (start, read, report); at most 48 bytes a facet of
 // memory beyond the store at the report's peak, all of it given back after.
 // Exits with status 3 when a target is missed.
+#include "measure.h"
 #include "torus.h"
 
 #include <algorithm>
@@ -31,35 +32,6 @@ extern char** environ;
 
 namespace {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double best_of(int runs, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        const double start = now();
-        work();
-        best = std::min(best, now() - start);
-    }
-    return best;
-}
-
-uint64_t file_size(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-long status_kb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    long kb = 0;
-    while (status >> word)
-        if (word == key) return status >> kb, kb;
-    return 0;
-}
-
 // Every word of the points and triangles read once, with all cores.
 double read_floor(int runs) {
     PointRecord* points;
@@ -70,7 +42,7 @@ double read_floor(int runs) {
     const auto* t = reinterpret_cast<const uint32_t*>(triangles);
     const int64_t pw = (int64_t{n} + 1) * 10, tw = (int64_t{m} + 1) * 9;
     volatile uint32_t sink = 0;
-    const double best = best_of(runs, [&] {
+    const double best = bench::best_of(runs, [&] {
         uint32_t x = 0;
 #pragma omp parallel for reduction(^ : x) schedule(static)
         for (int64_t i = 0; i < pw; ++i) x ^= p[i];
@@ -92,14 +64,14 @@ double run_program(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = now();
+    const double start = bench::now_seconds();
     pid_t pid;
     const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const double t = now() - start;
+    const double t = bench::now_seconds() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
@@ -123,7 +95,7 @@ int main(int argc, char** argv) {
     const int program_runs = std::max(1, (runs + 1) / 2);
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/torus-10000000.stlb"; // shared with load_bench
-    if (file_size(path) == 0 && bench::write_torus(path, 10'000'000, false) == 0) {
+    if (bench::file_size(path) == 0 && bench::write_torus(path, 10'000'000, false) == 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
@@ -140,14 +112,14 @@ int main(int argc, char** argv) {
 
     kelvra_mesh_report r;
     kelvra_measure_mesh(&r); // the code warm, the pages of its memory known
-    const double t_report = best_of(runs, [&] { kelvra_measure_mesh(&r); });
+    const double t_report = bench::best_of(runs, [&] { kelvra_measure_mesh(&r); });
     const double t_read = read_floor(runs);
 
-    std::ofstream("/proc/self/clear_refs") << "5"; // restarts VmHWM at the current size
-    const long before = status_kb("VmRSS:");
+    bench::restart_peak();
+    const double before = static_cast<double>(bench::status_bytes("VmRSS"));
     kelvra_measure_mesh(&r);
-    const double peak = static_cast<double>(status_kb("VmHWM:") - before) * 1024 / facets;
-    const double kept = static_cast<double>(status_kb("VmRSS:") - before) * 1024 / facets;
+    const double peak = (static_cast<double>(bench::status_bytes("VmHWM")) - before) / facets;
+    const double kept = (static_cast<double>(bench::status_bytes("VmRSS")) - before) / facets;
 
     bool all_met = true;
     auto verdict = [&](bool met) {

@@ -9,6 +9,7 @@
 // threads spinning throughout, as busy programs beside the viewer would (the
 // floors then suffer too: compare frame times with and without).
 #include "canvas.h"
+#include "measure.h"
 #include "store.h"
 
 #include <algorithm>
@@ -181,29 +182,6 @@ double frame_ms(RenderSettings& s, int frames, bool turning) {
     return t[t.size() / 2];
 }
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-uint64_t status_bytes(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    uint64_t kb = 0;
-    const std::size_t len = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, len) == 0 && line[len] == ':')
-            kb = std::strtoull(line + len + 1, nullptr, 10);
-    std::fclose(f);
-    return kb * 1024;
-}
-
-// Starts a new peak: the kernel's high-water mark of resident memory drops
-// to what is resident now.
-void restart_peak() {
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
-
 // The viewer's defaults in `details` mode, over a picture or not.
 RenderSettings default_frame(uint32_t target, int32_t details, int32_t picture) {
     RenderSettings s{};
@@ -291,7 +269,7 @@ int main(int argc, char** argv) {
     std::remove(picture.c_str());
 
     const uint32_t target = kelvra_dc_create(kWidth, kHeight);
-    const uint64_t base = status_bytes("VmRSS"); // before any model
+    const uint64_t base = bench::status_bytes("VmRSS"); // before any model
     const Mode modes[] = {
         {"surfaces, colour", 3, 0},
         {"surfaces, picture", 3, 1},
@@ -319,11 +297,13 @@ int main(int argc, char** argv) {
         // held before any model.
         const uint64_t store_bytes = store().points.size() * sizeof(PointRecord) +
                                      store().triangles.size() * sizeof(TriangleRecord);
-        restart_peak();
+        bench::restart_peak();
         RenderSettings first = default_frame(target, 3, 0);
         stl_Render(&first);
-        const double kept = double(status_bytes("VmRSS")) - double(base) - double(store_bytes);
-        const double peak = double(status_bytes("VmHWM")) - double(base) - double(store_bytes);
+        const double kept =
+            double(bench::status_bytes("VmRSS")) - double(base) - double(store_bytes);
+        const double peak =
+            double(bench::status_bytes("VmHWM")) - double(base) - double(store_bytes);
 
         const double floor = read_floor(), clear = clear_floor();
         const double writes = frame_writes_floor();
