@@ -5,13 +5,16 @@
 //   const Scoped<bool> maximised_now(maximised, true);
 //   const ScopedEnvironment path("PATH", "/tmp/bin");
 //   MessageBoxRecorder boxes;   // boxes.texts: what would have been shown
+//   const FileSizeLimit full(1024); // writes past 1 KB fail, as on a full disk
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <kelvra/platform.h>
 #include <optional>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -62,4 +65,31 @@ class MessageBoxRecorder {
         static_cast<MessageBoxRecorder*>(self)->texts.emplace_back(text);
         return 1; // OK
     }
+};
+
+// Writes past `bytes` fail with EFBIG instead of raising SIGXFSZ, as a full
+// file system makes them fail; `applied()` says whether the limit is in force.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &saved_signal_);
+        getrlimit(RLIMIT_FSIZE, &saved_limit_);
+        const rlimit small{bytes, saved_limit_.rlim_max};
+        applied_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_limit_);
+        sigaction(SIGXFSZ, &saved_signal_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool applied() const { return applied_; }
+
+  private:
+    struct sigaction saved_signal_ {};
+    rlimit saved_limit_{};
+    bool applied_ = false;
 };

@@ -1,4 +1,5 @@
 #include "fifo.h"
+#include "guards.h"
 #include "temp_folder.h"
 
 #include <filesystem>
@@ -213,19 +214,14 @@ TEST(ProfileWrite, AllOrNothingWithTheReason) {
     const std::string ini = folder / "viewer.ini";
     const std::string before = "[All]\nA=1\nB=2\n" + std::string(900, ';') + "\n";
     write_text(ini, before);
-    struct sigaction ignore {
-    }, saved;
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &saved);
-    rlimit limit, small{1024, 0};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    small.rlim_max = limit.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string why;
-    const bool written = platform::profile_write(
-        ini, "All", {{"A", "shorter"}, {"B", std::string(200, 'b')}, {"C", "3"}}, &why);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool written = false;
+    {
+        const FileSizeLimit full(1024);
+        ASSERT_TRUE(full.applied());
+        written = platform::profile_write(
+            ini, "All", {{"A", "shorter"}, {"B", std::string(200, 'b')}, {"C", "3"}}, &why);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(why, "File too large");
@@ -306,17 +302,12 @@ TEST(ProfileSet, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     const std::string before = "[All]\n" + std::string(3000, ';') + "\nA=1\n";
     write_text(ini, before);
     // The file-size limit makes the temporary file's write fail halfway.
-    struct sigaction ignore {
-    }, saved;
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &saved);
-    rlimit limit, small{1024, 0};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    small.rlim_max = limit.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = profile_set(ini, "All", "A", "2");
-    setrlimit(RLIMIT_FSIZE, &limit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool written = false;
+    {
+        const FileSizeLimit full(1024);
+        ASSERT_TRUE(full.applied());
+        written = profile_set(ini, "All", "A", "2");
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(read_text(ini), before);

@@ -324,17 +324,12 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     outer = {40, 50, 700, 500};
 
     MessageBoxRecorder boxes;
-    struct sigaction ignore {
-    }, saved;
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &saved);
-    rlimit limit, small{1600, 0};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    small.rlim_max = limit.rlim_max;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = viewer::save_settings(v);
-    setrlimit(RLIMIT_FSIZE, &limit);
-    sigaction(SIGXFSZ, &saved, nullptr);
+    bool written = false;
+    {
+        const FileSizeLimit full(1600);
+        ASSERT_TRUE(full.applied());
+        written = viewer::save_settings(v);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(), before);
