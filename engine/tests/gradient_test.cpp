@@ -105,19 +105,10 @@ TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
     ASSERT_NO_FATAL_FAILURE(build_model(points));
     set_point_high_low();
     // Finite points only, from the first.
-    float high[3], low[3];
-    bool seeded = false;
-    for (const auto& p : points) {
-        const float v[3] = {p.x, p.y, p.z};
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
-        for (int a = 0; a < 3; ++a) {
-            if (!seeded) high[a] = low[a] = v[a];
-            if (v[a] > high[a]) high[a] = v[a];
-            if (v[a] < low[a]) low[a] = v[a];
-        }
-        seeded = true;
-    }
-    const Limits want{high[0], low[0], high[1], low[1], high[2], low[2]};
+    const Limits want = testing::serial_limits(n, [&](int64_t i, float& x, float& y, float& z) {
+        const Xyz& p = points[static_cast<std::size_t>(i - 1)];
+        x = p.x, y = p.y, z = p.z;
+    });
     EXPECT_EQ(std::memcmp(&store().point_limits, &want, sizeof want), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "stl_reader.h"
 #include "store.h"
 #include "temp_folder.h"
+#include "test_models.h"
 #include "test_switches.h"
 
 #include <bit>
@@ -23,6 +24,7 @@
 namespace {
 
 using engine::store;
+using engine::testing::serial_limits;
 
 int messages = 0;
 bool arrays_inside = false;
@@ -113,25 +115,6 @@ struct Finished {
     int32_t far_point;
     engine::Limits point_limits, triangle_limits;
 };
-
-// Over items whose coordinates are all finite, seeded from the first (0
-// without).
-engine::Limits serial_limits(int64_t count, auto value) {
-    float high[3] = {}, low[3] = {};
-    bool seeded = false;
-    for (int64_t i = 1; i <= count; ++i) {
-        float v[3];
-        value(i, v[0], v[1], v[2]);
-        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
-        for (int a = 0; a < 3; ++a) {
-            if (!seeded) high[a] = low[a] = v[a];
-            if (v[a] > high[a]) high[a] = v[a];
-            if (v[a] < low[a]) low[a] = v[a];
-        }
-        seeded = true;
-    }
-    return {high[0], low[0], high[1], low[1], high[2], low[2]};
-}
 
 int32_t serial_color(int32_t dir, float x, float y, float z, const engine::Limits& l) {
     const float v = dir % 3 == 1 ? x : dir % 3 == 2 ? y : z;

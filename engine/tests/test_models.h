@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -69,6 +70,25 @@ template <class Record> std::vector<Record> snapshot(const ZeroedArray<Record>& 
 template <class Record>
 bool same_bytes(const std::vector<Record>& a, const std::vector<Record>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0;
+}
+
+// The limits over items 1..count whose coordinates are all finite, seeded from the first (0
+// without): `value(i, x, y, z)` gives item i.
+inline Limits serial_limits(int64_t count, auto value) {
+    float high[3] = {}, low[3] = {};
+    bool seeded = false;
+    for (int64_t i = 1; i <= count; ++i) {
+        float v[3];
+        value(i, v[0], v[1], v[2]);
+        if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) continue;
+        for (int a = 0; a < 3; ++a) {
+            if (!seeded) high[a] = low[a] = v[a];
+            if (v[a] > high[a]) high[a] = v[a];
+            if (v[a] < low[a]) low[a] = v[a];
+        }
+        seeded = true;
+    }
+    return {high[0], low[0], high[1], low[1], high[2], low[2]};
 }
 
 } // namespace engine::testing
