@@ -3,6 +3,12 @@
 // a character boundary, and the number texts the viewer writes must read back
 // as the numbers they came from: integers exactly, single-precision values to
 // the seven significant digits they are written with.
+//
+// Seven digits do not always name a single-precision value exactly: near a
+// power of ten, 1.00000006E+28 is saved as "1E+28", which reads back as
+// 9.99999944E+27 and is saved next as "9.999999E+27". What holds for every
+// finite value is that the value read back is a fixed point: saving it and
+// reading again gives it exactly.
 #include "core/settings_file.h"
 #include "memory_file.h"
 #include "settings/number_format.h"
@@ -26,12 +32,12 @@ void check_field(const char* field) {
 }
 
 // The value a saved single-precision text reads back as is the value within
-// seven digits, and it is saved with the same text again.
+// seven digits, and it reads back as itself after another save.
 bool same_within_seven_digits(float f, float back) {
     if (!std::isfinite(f)) return true;
     const double tolerance = std::fabs(static_cast<double>(f)) * 6e-7;
     return std::fabs(static_cast<double>(back) - f) <= tolerance &&
-           viewer::text_form(back) == viewer::text_form(f);
+           viewer::setting_float(viewer::text_form(back)) == back;
 }
 
 void check_numbers(std::string_view text) {
@@ -56,7 +62,9 @@ void check_file(const uint8_t* data, size_t size) {
         for (const viewer::SettingKey& key : viewer::setting_keys()) {
             const std::string text = viewer::setting_text(s, key.name);
             viewer::set_setting(again, key.name, text);
-            if (viewer::setting_text(again, key.name) != text) __builtin_trap();
+            if (key.kind != viewer::SettingKind::Float &&
+                viewer::setting_text(again, key.name) != text)
+                __builtin_trap();
         }
         std::memset(again.rs.CFN, 0, sizeof again.rs.CFN);
         std::memset(s.rs.CFN, 0, sizeof s.rs.CFN);

@@ -42,6 +42,18 @@ TEST(TextForm, SinglePrecisionPlainAndExponentForms) {
     for (const auto& c : cases) EXPECT_EQ(text_form(c.value), c.text) << c.value;
 }
 
+// Seven digits cannot name every single-precision value: near a power of ten
+// a value is saved as the text of its neighbour. What is read back must then
+// stay put, so that saving again and again never walks the setting.
+TEST(TextForm, AValueReadBackFromItsTextIsSavedAndReadAsItself) {
+    for (const float f :
+         {1.00000006e28f, 9.99999944e27f, 1.0000001e-10f, 3.1415927f, 16777217.0f}) {
+        const float back = viewer::setting_float(text_form(f));
+        EXPECT_NEAR(back, f, std::fabs(f) * 6e-7) << text_form(f);
+        EXPECT_EQ(viewer::setting_float(text_form(back)), back) << text_form(back);
+    }
+}
+
 // A hand-edited angle beyond the single-precision range reads as infinity; a
 // save must keep it so.
 TEST(TextForm, InfinityIsWrittenAsATextThatReadsBackAsInfinity) {
