@@ -277,6 +277,37 @@ TEST(RenderSurfaces, SmallTrianglesFaceTheWayTheirCornersTurn) {
     }
 }
 
+// An outline is drawn only where the fill still shows between its lines: a
+// triangle of a few pixels, whose lines would cover it, shows its fill; one
+// 4 pixels or more across keeps its outline however thin it is.
+TEST(RenderSurfaces, OutlinesOnlyWhereTheFillShowsBetweenThem) {
+    struct Case {
+        const char* name;
+        std::array<float, 6> xy; // three corners, frame pixels
+        bool outlined;
+    } cases[] = {
+        {"three pixels a side", {20, 20, 23, 20, 20, 23}, false},
+        {"thin and under four pixels across", {20, 20, 23.5f, 20, 20, 22}, false},
+        {"a circle of two pixels inside", {20, 20, 25, 20, 20, 25}, true},
+        {"twenty pixels long and two tall", {10, 20, 30, 20, 10, 22}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto& p = k.xy;
+        load_model({facet_at(40, 30, {{{p[0], p[1], 0}}, {{p[2], p[3], 0}}, {{p[4], p[5], 0}}})});
+        resize(80, 60);
+        Client c(80, 60);
+        c.s.Gradient = 0;
+        c.s.LineColor = 0x00AA00;
+        c.render();
+        ASSERT_GT(data().triangles[1].Facing, 0);
+        if (k.outlined)
+            EXPECT_TRUE(c.colours().contains(0x00AA00));
+        else
+            EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, kTriangleColor}));
+    }
+}
+
 TEST(RenderLines, OutlinesEveryTriangleWithoutFill) {
     load_model({facet_at(50, 30, {{{20, 10, 0}}, {{60, 10, 0}}, {{20, 50, 0}}}),
                 facet_at(50, 30, {{{90, 50, 0}}, {{70, 50, 0}}, {{90, 20, 0}}})});
@@ -670,13 +701,25 @@ struct Lit {
 
 // Whether a surface triangle is outlined: not when its rounded corners lie
 // within one pixel of each other in x or in y, where the outline would cover
-// all of its fill.
+// all of its fill, nor when it is under 4 pixels across and its inscribed
+// circle under 2 pixels across, where the fill would show a pixel or none.
 bool fill_shows_inside(const canvas::PointF (&corners)[3]) {
     std::vector<double> x, y;
-    for (const canvas::PointF& p : corners)
-        x.push_back(std::nearbyint(p.x)), y.push_back(std::nearbyint(p.y));
-    return *std::max_element(x.begin(), x.end()) - *std::min_element(x.begin(), x.end()) >= 2 &&
-           *std::max_element(y.begin(), y.end()) - *std::min_element(y.begin(), y.end()) >= 2;
+    for (const canvas::PointF& p : corners) x.push_back(p.x), y.push_back(p.y);
+    auto span = [](const std::vector<double>& v, bool rounded) {
+        auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        return rounded ? std::nearbyint(*hi) - std::nearbyint(*lo) : *hi - *lo;
+    };
+    if (span(x, true) < 2 || span(y, true) < 2) return false;
+    if (std::max(span(x, false), span(y, false)) >= 4) return true;
+    const double twice_area =
+        std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
+    double perimeter = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double dx = x[(k + 1) % 3] - x[k], dy = y[(k + 1) % 3] - y[k];
+        perimeter += std::sqrt(dx * dx + dy * dy);
+    }
+    return twice_area >= perimeter;
 }
 
 // One frame painted the plain way: background, then every primitive of the

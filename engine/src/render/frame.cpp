@@ -68,27 +68,11 @@ void order_bands(int32_t count, SizeOf size_of, std::vector<int32_t>& order,
     });
 }
 
-// Whether a surface triangle gets its outline: only where its fill still
-// shows between the lines. When its rounded corners lie within one pixel of
-// each other in x or in y, every pixel its fill would set lies on one of its
-// lines, so that a model of such triangles shows as nothing but lines; it is
-// drawn in its fill colour instead. Larger triangles keep their outlines.
-constexpr int32_t kOutlinedFrom = 2;
-
-inline bool outlined(const canvas::raster::PointI p[3]) {
-    const int64_t w =
-        int64_t{std::max({p[0].x, p[1].x, p[2].x})} - std::min({p[0].x, p[1].x, p[2].x});
-    const int64_t h =
-        int64_t{std::max({p[0].y, p[1].y, p[2].y})} - std::min({p[0].y, p[1].y, p[2].y});
-    return w >= kOutlinedFrom && h >= kOutlinedFrom;
-}
-
 // Steps 8 and 9: every band paints its background, then its primitives.
 void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
     using namespace canvas::raster;
     const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
     RenderScratch& sc = scratch();
-    const bool surface_lines = s.SurfaceLines != 0;
     const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
     const Bands bands(frame.width, frame.height);
     const std::size_t pixels =
@@ -134,9 +118,9 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
                 break;
             case ModelKind::Surfaces:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
-                    draw_triangle(band, c, t.p,
-                                  surface_lines && outlined(t.p) ? line_pixel : t.pixel, true,
-                                  t.pixel);
+                    const uint32_t fill = t.pixel & kColourBits;
+                    draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
+                                  fill);
                 });
                 break;
             case ModelKind::None:

@@ -19,9 +19,13 @@ namespace engine::drawing {
 // its piece.
 struct TriangleEntry {
     canvas::raster::PointI p[3];
-    uint32_t pixel; // lines: the outline; surfaces: the fill
+    uint32_t pixel; // lines: the outline; surfaces: the fill, with kOutlined
     uint32_t pos;
 };
+
+// In a surface triangle's pixel, above the colour: drawn with its outline.
+constexpr uint32_t kOutlined = 1u << 24;
+constexpr uint32_t kColourBits = 0xFFFFFFu;
 
 // A disc's pixel box, x1 < x2 and y1 < y2, in one colour.
 struct DiscEntry {

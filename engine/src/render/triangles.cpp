@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -36,6 +37,7 @@ struct TrianglePass {
     int32_t n;
     std::size_t count, file_triangles;
     bool sort, cull, gradient, lit;
+    bool outlines;    // surfaces with their lines
     uint32_t uniform; // the pixel of every triangle when there is no gradient
     float cx, cy;
     const float* z; // Z of the points, or null to read it from the records
@@ -99,6 +101,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         cull,
         s.Gradient != 0,
         lit,
+        surfaces && s.SurfaceLines != 0,
         canvas::pixel_of(static_cast<canvas::Colorref>(surfaces ? s.TriangleColor : s.LineColor)),
         st.center_x,
         st.center_y,
@@ -165,19 +168,51 @@ inline uint32_t weight_of(const TrianglePass& f, const TriangleRecord& t) {
     return shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z);
 }
 
+// Whether a surface triangle gets its outline: only where its fill still
+// shows between the lines.
+//  - When its rounded corners lie within one pixel of each other in x or in
+//    y, every pixel its fill would set lies on one of its lines.
+//  - A small triangle whose inscribed circle is under kFillShowsFrom pixels
+//    across shows a pixel of fill or none between one-pixel lines, so that
+//    a model of such triangles shows as a speckle of lines. The measure is
+//    taken on the unrounded corners, so that neighbours of about one size
+//    are decided alike and the lines end along a smooth edge.
+// Triangles kLargeFrom pixels or more across, however thin, keep their
+// outlines as the rounded rule has them.
+constexpr int32_t kOutlinedFrom = 2;
+constexpr double kLargeFrom = 4, kFillShowsFrom = 1;
+
+inline bool outlined(const PointI (&p)[3], const Corner (&at)[3]) {
+    const int64_t w =
+        int64_t{std::max({p[0].x, p[1].x, p[2].x})} - std::min({p[0].x, p[1].x, p[2].x});
+    const int64_t h =
+        int64_t{std::max({p[0].y, p[1].y, p[2].y})} - std::min({p[0].y, p[1].y, p[2].y});
+    if (w < kOutlinedFrom || h < kOutlinedFrom) return false;
+    const double x0 = at[0].x, y0 = at[0].y, x1 = at[1].x, y1 = at[1].y, x2 = at[2].x, y2 = at[2].y;
+    const double across = std::max(std::max({x0, x1, x2}) - std::min({x0, x1, x2}),
+                                   std::max({y0, y1, y2}) - std::min({y0, y1, y2}));
+    if (across >= kLargeFrom) return true;
+    // The inscribed circle's radius is twice the area over the perimeter.
+    const double twice_area = std::fabs((x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0));
+    // Under kLargeFrom across, the plain root neither overflows nor loses.
+    auto length = [](double dx, double dy) { return std::sqrt(dx * dx + dy * dy); };
+    const double perimeter =
+        length(x1 - x0, y1 - y0) + length(x2 - x1, y2 - y1) + length(x0 - x2, y0 - y2);
+    return twice_area >= kFillShowsFrom * perimeter;
+}
+
 // A triangle's band entry from its corners; false when it draws nothing: a
 // corner that does not round, or a triangle off the frame.
 inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy, uint32_t pixel,
-                           const Bands& bands, Staged<TriangleEntry>& out) {
+                           bool outlines, const Bands& bands, Staged<TriangleEntry>& out) {
     using canvas::raster::round_coord;
+    const Corner at[3] = {{cx + a.x, cy + a.y}, {cx + b.x, cy + b.y}, {cx + c.x, cy + c.y}};
     PointI* p = out.e.p;
-    if (!round_coord(cx + a.x, p[0].x) || !round_coord(cy + a.y, p[0].y) ||
-        !round_coord(cx + b.x, p[1].x) || !round_coord(cy + b.y, p[1].y) ||
-        !round_coord(cx + c.x, p[2].x) || !round_coord(cy + c.y, p[2].y))
-        return false;
+    for (int k = 0; k < 3; ++k)
+        if (!round_coord(at[k].x, p[k].x) || !round_coord(at[k].y, p[k].y)) return false;
     if (std::max({p[0].x, p[1].x, p[2].x}) < 0 || std::min({p[0].x, p[1].x, p[2].x}) >= bands.width)
         return false;
-    out.e.pixel = pixel;
+    out.e.pixel = outlines && outlined(out.e.p, at) ? pixel | kOutlined : pixel;
     return bands.of(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}), out.lo,
                     out.hi);
 }
@@ -223,7 +258,7 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
     uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
     if (f.lit) pixel = shaded(pixel, weight_of(f, t));
-    return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, *f.bands, staged);
+    return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, f.outlines, *f.bands, staged);
 }
 
 // Within a parallel region: every triangle of the drawing order gathered,
