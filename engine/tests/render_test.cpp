@@ -278,8 +278,9 @@ TEST(RenderSurfaces, SmallTrianglesFaceTheWayTheirCornersTurn) {
 }
 
 // An outline is drawn only where the fill still shows between its lines: a
-// triangle of a few pixels, whose lines would cover it, shows its fill; one
-// 4 pixels or more across keeps its outline however thin it is.
+// triangle of a few pixels, whose lines would cover it, shows its fill, as
+// it does turned any way; one with an edge of 8 pixels or more keeps its
+// outline however thin it is.
 TEST(RenderSurfaces, OutlinesOnlyWhereTheFillShowsBetweenThem) {
     struct Case {
         const char* name;
@@ -287,7 +288,8 @@ TEST(RenderSurfaces, OutlinesOnlyWhereTheFillShowsBetweenThem) {
         bool outlined;
     } cases[] = {
         {"three pixels a side", {20, 20, 23, 20, 20, 23}, false},
-        {"thin and under four pixels across", {20, 20, 23.5f, 20, 20, 22}, false},
+        {"three pixels a side, turned", {20, 20, 22.2f, 22.2f, 17.8f, 22.2f}, false},
+        {"thin and under eight pixels long", {20, 20, 27.5f, 20, 20, 22}, false},
         {"a circle of two pixels inside", {20, 20, 25, 20, 20, 25}, true},
         {"twenty pixels long and two tall", {10, 20, 30, 20, 10, 22}, true},
     };
@@ -701,25 +703,27 @@ struct Lit {
 
 // Whether a surface triangle is outlined: not when its rounded corners lie
 // within one pixel of each other in x or in y, where the outline would cover
-// all of its fill, nor when it is under 4 pixels across and its inscribed
-// circle under 2 pixels across, where the fill would show a pixel or none.
+// all of its fill, nor when its edges are all under 8 pixels and its
+// inscribed circle under 2 pixels across, where the fill would show a pixel
+// or none.
 bool fill_shows_inside(const canvas::PointF (&corners)[3]) {
     std::vector<double> x, y;
-    for (const canvas::PointF& p : corners) x.push_back(p.x), y.push_back(p.y);
-    auto span = [](const std::vector<double>& v, bool rounded) {
-        auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-        return rounded ? std::nearbyint(*hi) - std::nearbyint(*lo) : *hi - *lo;
-    };
-    if (span(x, true) < 2 || span(y, true) < 2) return false;
-    if (std::max(span(x, false), span(y, false)) >= 4) return true;
-    const double twice_area =
-        std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    double perimeter = 0;
+    for (const canvas::PointF& p : corners)
+        x.push_back(std::nearbyint(p.x)), y.push_back(std::nearbyint(p.y));
+    if (*std::max_element(x.begin(), x.end()) - *std::min_element(x.begin(), x.end()) < 2 ||
+        *std::max_element(y.begin(), y.end()) - *std::min_element(y.begin(), y.end()) < 2)
+        return false;
+    double perimeter = 0, longest = 0;
     for (int k = 0; k < 3; ++k) {
-        const double dx = x[(k + 1) % 3] - x[k], dy = y[(k + 1) % 3] - y[k];
+        const double dx = double{corners[(k + 1) % 3].x} - corners[k].x;
+        const double dy = double{corners[(k + 1) % 3].y} - corners[k].y;
         perimeter += std::sqrt(dx * dx + dy * dy);
+        longest = std::max(longest, std::sqrt(dx * dx + dy * dy));
     }
-    return twice_area >= perimeter;
+    if (longest >= 8) return true;
+    const double ux = double{corners[1].x} - corners[0].x, uy = double{corners[1].y} - corners[0].y;
+    const double vx = double{corners[2].x} - corners[0].x, vy = double{corners[2].y} - corners[0].y;
+    return std::fabs(ux * vy - uy * vx) >= perimeter;
 }
 
 // One frame painted the plain way: background, then every primitive of the

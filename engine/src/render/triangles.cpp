@@ -172,15 +172,16 @@ inline uint32_t weight_of(const TrianglePass& f, const TriangleRecord& t) {
 // shows between the lines.
 //  - When its rounded corners lie within one pixel of each other in x or in
 //    y, every pixel its fill would set lies on one of its lines.
-//  - A small triangle whose inscribed circle is under kFillShowsFrom pixels
-//    across shows a pixel of fill or none between one-pixel lines, so that
-//    a model of such triangles shows as a speckle of lines. The measure is
-//    taken on the unrounded corners, so that neighbours of about one size
-//    are decided alike and the lines end along a smooth edge.
-// Triangles kLargeFrom pixels or more across, however thin, keep their
-// outlines as the rounded rule has them.
+//  - A small triangle whose inscribed circle is under 2 pixels across shows
+//    a pixel of fill or none between one-pixel lines, so that a model of
+//    such triangles shows as a speckle of lines. The measure is taken on the
+//    unrounded corners and does not change as the triangle turns, so that
+//    neighbours of about one size are decided alike and the lines end along
+//    a smooth edge.
+// A triangle with an edge of kLongFrom pixels, however thin, keeps its
+// outline as the rounded rule has it: the lines of a silhouette.
 constexpr int32_t kOutlinedFrom = 2;
-constexpr double kLargeFrom = 4, kFillShowsFrom = 1;
+constexpr double kLongFrom = 8, kInscribedRadiusFrom = 1;
 
 inline bool outlined(const PointI (&p)[3], const Corner (&at)[3]) {
     const int64_t w =
@@ -188,17 +189,17 @@ inline bool outlined(const PointI (&p)[3], const Corner (&at)[3]) {
     const int64_t h =
         int64_t{std::max({p[0].y, p[1].y, p[2].y})} - std::min({p[0].y, p[1].y, p[2].y});
     if (w < kOutlinedFrom || h < kOutlinedFrom) return false;
-    const double x0 = at[0].x, y0 = at[0].y, x1 = at[1].x, y1 = at[1].y, x2 = at[2].x, y2 = at[2].y;
-    const double across = std::max(std::max({x0, x1, x2}) - std::min({x0, x1, x2}),
-                                   std::max({y0, y1, y2}) - std::min({y0, y1, y2}));
-    if (across >= kLargeFrom) return true;
+    double edge[3];
+    for (int k = 0; k < 3; ++k) {
+        const double dx = double{at[(k + 1) % 3].x} - at[k].x;
+        const double dy = double{at[(k + 1) % 3].y} - at[k].y;
+        edge[k] = std::sqrt(dx * dx + dy * dy);
+    }
+    if (std::max({edge[0], edge[1], edge[2]}) >= kLongFrom) return true;
     // The inscribed circle's radius is twice the area over the perimeter.
-    const double twice_area = std::fabs((x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0));
-    // Under kLargeFrom across, the plain root neither overflows nor loses.
-    auto length = [](double dx, double dy) { return std::sqrt(dx * dx + dy * dy); };
-    const double perimeter =
-        length(x1 - x0, y1 - y0) + length(x2 - x1, y2 - y1) + length(x0 - x2, y0 - y2);
-    return twice_area >= kFillShowsFrom * perimeter;
+    const double ux = double{at[1].x} - at[0].x, uy = double{at[1].y} - at[0].y;
+    const double vx = double{at[2].x} - at[0].x, vy = double{at[2].y} - at[0].y;
+    return std::fabs(ux * vy - uy * vx) >= kInscribedRadiusFrom * (edge[0] + edge[1] + edge[2]);
 }
 
 // A triangle's band entry from its corners; false when it draws nothing: a
