@@ -1,6 +1,10 @@
 // The depth sort: float order of the keys, and the same stable order as a
-// plain stable sort, on inputs large enough to run on every core.
+// plain stable sort, on inputs large enough to run on every core; and the
+// records a sorted frame puts in that order, in place as through a copy.
 #include "depth_sort.h"
+#include "test_models.h"
+#include "test_switches.h"
+#include "transforms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +97,57 @@ TEST(RadixSort, SortedAndReversedInputs) {
     expect_stable_sorted(pairs_of(keys));
     std::reverse(keys.begin(), keys.end());
     expect_stable_sorted(pairs_of(keys));
+}
+
+using namespace engine::testing;
+
+// A model of triangles with corners of their own, as a file leaves them, at
+// random places, so that the depth order is far from the array's; their
+// depths often tie.
+void build_scatter(int32_t triangles) {
+    std::vector<Xyz> points = random_points(3 * static_cast<std::size_t>(triangles), 40);
+    for (Xyz& p : points) p.z = std::round(p.z);
+    std::vector<Corners> corners(static_cast<std::size_t>(triangles));
+    for (int32_t t = 0; t < triangles; ++t) corners[t] = {3 * t + 1, 3 * t + 2, 3 * t + 3};
+    ASSERT_NO_FATAL_FAILURE(build_model(points, corners));
+    resize_image(store(), 8, 6); // what is drawn is not what is tested
+}
+
+// Two sorted, culled frames of the model, turned a little between them (the
+// first far from the array's order, the second near it): the triangle
+// records after each.
+std::vector<std::vector<TriangleRecord>> sorted_frames() {
+    RenderSettings s{};
+    s.Details = 3, s.DepthSort = 1, s.BackFaceCull = 1, s.SurfaceLines = 1;
+    std::vector<std::vector<TriangleRecord>> records;
+    for (int frame = 0; frame < 2; ++frame) {
+        float turn = 0.3f;
+        stl_RotateAboutYAxis(&turn);
+        stl_Render(&s);
+        records.push_back(snapshot(store().triangles));
+    }
+    return records;
+}
+
+// Without room for a second copy of its records a frame moves them along the
+// cycles of the new order, on every core; the records end as a copy leaves
+// them, equal depths in their earlier order.
+TEST(SortedRecords, InPlaceTheyEndAsThroughACopy) {
+    constexpr int32_t kTriangles = 2'000'000; // a copy large enough to be checked
+    ASSERT_NO_FATAL_FAILURE(build_scatter(kTriangles));
+    const auto through_a_copy = sorted_frames();
+    ASSERT_NO_FATAL_FAILURE(build_scatter(kTriangles));
+    // Room for the frame's keys, but not for a copy of its records.
+    const StoreMemoryCap cap(std::size_t{kTriangles} * sizeof(TriangleRecord));
+    const auto in_place = sorted_frames();
+    for (std::size_t frame = 0; frame < in_place.size(); ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(same_bytes(in_place[frame], through_a_copy[frame]));
+    }
+    const auto& last = in_place.back();
+    EXPECT_TRUE(std::is_sorted(
+        last.begin() + 1, last.end(),
+        [](const TriangleRecord& a, const TriangleRecord& b) { return a.Depth < b.Depth; }));
 }
 
 } // namespace

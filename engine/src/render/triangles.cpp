@@ -9,7 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace engine::drawing {
 
@@ -304,19 +306,56 @@ void make_depth_keys(const TrianglePass& f, std::vector<KeySummary>& summaries) 
     });
 }
 
+// Every kStationEvery-th place of the order is a station, where the parallel
+// reorder cuts the order's cycles into runs.
+constexpr std::size_t kStationEvery = 256;
+
 // Puts record order[i].index at i + 1 for every i, moving each record once
-// along the cycles of the order, with no memory beyond one record: the way
-// when a second copy of the records does not fit. The indices are used up.
+// along the cycles of the order: the way when a second copy of the records
+// does not fit. The indices are used up.
+//
+// A cycle's stations cut it into runs, each moved by one thread from its
+// station to the next: a run writes only the places it passes, and reads
+// each of them just before it writes it. A station's own record is kept
+// aside first, for the run that ends there, which may come after the run
+// that starts there has written over it. Cycles that pass no station are
+// few and short, and one thread moves them after.
 void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) {
+    const std::size_t stations = (count + kStationEvery - 1) / kStationEvery;
+    const std::unique_ptr<TriangleRecord[], decltype(&std::free)> held(
+        count >= kParallelFrom
+            ? static_cast<TriangleRecord*>(std::malloc(stations * sizeof(TriangleRecord)))
+            : nullptr,
+        &std::free);
+    if (held) {
+        in_parallel(count, kParallelFrom, [&] {
+#pragma omp for schedule(static)
+            for (std::size_t k = 0; k < stations; ++k) held[k] = tris[k * kStationEvery + 1];
+#pragma omp for schedule(dynamic, 16)
+            for (std::size_t k = 0; k < stations; ++k) {
+                std::size_t at = k * kStationEvery;
+                for (;;) {
+                    const uint32_t from = order[at].index;
+                    order[at].index = 0;
+                    if ((from - 1) % kStationEvery == 0) {
+                        tris[at + 1] = held[(from - 1) / kStationEvery];
+                        break;
+                    }
+                    tris[at + 1] = tris[from];
+                    at = from - 1;
+                }
+            }
+        });
+    }
     for (std::size_t first = 0; first < count; ++first) {
         if (order[first].index == 0) continue; // moved along an earlier cycle
-        const TriangleRecord held = tris[first + 1];
+        const TriangleRecord held_first = tris[first + 1];
         std::size_t at = first;
         for (;;) {
             const uint32_t from = order[at].index;
             order[at].index = 0;
             if (from == first + 1) {
-                tris[at + 1] = held;
+                tris[at + 1] = held_first;
                 break;
             }
             tris[at + 1] = tris[from];
