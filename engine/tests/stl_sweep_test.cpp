@@ -6,6 +6,7 @@
 #include "stl_reader.h"
 #include "store.h"
 #include "temp_folder.h"
+#include "test_models.h"
 #include "test_switches.h"
 
 #include <cstring>
@@ -18,15 +19,7 @@
 namespace {
 
 using engine::store;
-
-template <class T>
-void expect_same_records(const T* got, const std::vector<T>& want, const char* what) {
-    for (std::size_t i = 0; i < want.size(); ++i)
-        if (std::memcmp(&got[i], &want[i], sizeof(T)) != 0) {
-            ADD_FAILURE() << what << " record " << i << " differs";
-            return;
-        }
-}
+using engine::testing::expect_same_records;
 
 TEST(StlSweep, ReadsAlikeWithAndWithoutWideVectors) {
     if (!engine::reader_has_wide_sweep())

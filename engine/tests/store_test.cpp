@@ -24,6 +24,7 @@
 namespace {
 
 using engine::store;
+using engine::testing::expect_same_records;
 using engine::testing::serial_limits;
 
 int messages = 0;
@@ -175,15 +176,6 @@ Finished serial_finish(int32_t dir) {
     for (int64_t i = 1; i <= m && colours; ++i)
         t[i].Color = serial_color(dir, t[i].MidX, t[i].MidY, t[i].MidZ, f.triangle_limits);
     return f;
-}
-
-template <class T>
-void expect_same_records(const T* got, const std::vector<T>& want, const char* what) {
-    for (std::size_t i = 0; i < want.size(); ++i)
-        if (std::memcmp(&got[i], &want[i], sizeof(T)) != 0) {
-            ADD_FAILURE() << what << " record " << i << " differs";
-            return;
-        }
 }
 
 void expect_same_limits(const engine::Limits& a, const engine::Limits& b) {

@@ -72,6 +72,17 @@ bool same_bytes(const std::vector<Record>& a, const std::vector<Record>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0;
 }
 
+// Fails the test at the first record of `want` that `got` does not hold
+// byte for byte, naming it.
+template <class T>
+void expect_same_records(const T* got, const std::vector<T>& want, const char* what) {
+    for (std::size_t i = 0; i < want.size(); ++i)
+        if (std::memcmp(&got[i], &want[i], sizeof(T)) != 0) {
+            ADD_FAILURE() << what << " record " << i << " differs";
+            return;
+        }
+}
+
 // The limits over items 1..count whose coordinates are all finite, seeded from the first (0
 // without): `value(i, x, y, z)` gives item i.
 inline Limits serial_limits(int64_t count, auto value) {

@@ -320,6 +320,23 @@ constexpr std::size_t kStationEvery = 256;
 // aside first, for the run that ends there, which may come after the run
 // that starts there has written over it. Cycles that pass no station are
 // few and short, and one thread moves them after.
+// Moves records along a cycle of the order from place `at`: each place
+// takes the record its index names, until closing(index) gives the record to
+// put at the last place instead (one kept aside before it was written over).
+template <class Closing>
+inline void move_along(TriangleRecord* tris, KeyIndex* order, std::size_t at, Closing closing) {
+    for (;;) {
+        const uint32_t from = order[at].index;
+        order[at].index = 0;
+        if (const TriangleRecord* last = closing(from)) {
+            tris[at + 1] = *last;
+            return;
+        }
+        tris[at + 1] = tris[from];
+        at = from - 1;
+    }
+}
+
 void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) {
     const std::size_t stations = (count + kStationEvery - 1) / kStationEvery;
     const std::unique_ptr<TriangleRecord[], decltype(&std::free)> held(
@@ -332,35 +349,18 @@ void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) 
 #pragma omp for schedule(static)
             for (std::size_t k = 0; k < stations; ++k) held[k] = tris[k * kStationEvery + 1];
 #pragma omp for schedule(dynamic, 16)
-            for (std::size_t k = 0; k < stations; ++k) {
-                std::size_t at = k * kStationEvery;
-                for (;;) {
-                    const uint32_t from = order[at].index;
-                    order[at].index = 0;
-                    if ((from - 1) % kStationEvery == 0) {
-                        tris[at + 1] = held[(from - 1) / kStationEvery];
-                        break;
-                    }
-                    tris[at + 1] = tris[from];
-                    at = from - 1;
-                }
-            }
+            for (std::size_t k = 0; k < stations; ++k)
+                move_along(tris, order, k * kStationEvery, [&](uint32_t from) {
+                    const std::size_t place = from - 1;
+                    return place % kStationEvery == 0 ? &held[place / kStationEvery] : nullptr;
+                });
         });
     }
     for (std::size_t first = 0; first < count; ++first) {
         if (order[first].index == 0) continue; // moved along an earlier cycle
         const TriangleRecord held_first = tris[first + 1];
-        std::size_t at = first;
-        for (;;) {
-            const uint32_t from = order[at].index;
-            order[at].index = 0;
-            if (from == first + 1) {
-                tris[at + 1] = held_first;
-                break;
-            }
-            tris[at + 1] = tris[from];
-            at = from - 1;
-        }
+        move_along(tris, order, first,
+                   [&](uint32_t from) { return from == first + 1 ? &held_first : nullptr; });
     }
 }
 
