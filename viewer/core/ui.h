@@ -44,11 +44,13 @@ struct OpenRequest {
 struct SaveRequest {
     std::string folder;    // the folder it starts in; empty: the user's pictures folder
     std::string file_name; // the name filled in
-    std::string filter_name = "PNG Pictures";
-    std::string patterns = "*.png";
+    std::string filter_name = "Pictures";
+    std::string patterns = "*.png;*.jpg;*.jpeg";
     std::string default_suffix = "png"; // added to a name typed without one
     Size* size = nullptr;               // as OpenRequest's
 };
+
+enum class PictureFormat { Png, Jpeg };
 
 // What a value prompt is shown with.
 struct PromptRequest {
@@ -107,8 +109,8 @@ struct Ui {
     std::function<void()> copy_canvas;
     // The path to save to, or nothing when cancelled; modal to the main window.
     std::function<std::optional<std::string>(const SaveRequest&)> save_picture_dialog;
-    // Writes the canvas's last frame as a PNG file; false when it could not.
-    std::function<bool(const std::string& path)> write_picture;
+    // Writes the canvas's last frame as a PNG or JPEG file; false when it could not.
+    std::function<bool(const std::string& path, PictureFormat format)> write_picture;
     std::function<void(const std::string&)> open_help;
 
     // The answer text; empty when cancelled. The main window stays usable
