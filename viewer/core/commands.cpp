@@ -218,6 +218,7 @@ void run_command(Viewer& v, int32_t command) {
     case id::kAsIsData:
         toggle(s.AsIsData);
         update_menu_captions(v);
+        refresh_list(v); // an open list shows the coordinates it now says it shows
         break;
     case id::kViewFront:
     case id::kViewBack:

@@ -91,6 +91,8 @@ struct Ui {
     std::function<void(int64_t)> set_list_row_count;
     // Redraws the list's visible rows from the engine's tables.
     std::function<void()> refresh_list;
+    // The tooltip of a column's header (0 to 5).
+    std::function<void(int, const std::string&)> set_list_tooltip;
     // Sizes the index columns for the widest index text of the new model.
     std::function<void(const std::string&)> fit_index_columns;
 

@@ -227,6 +227,9 @@ void MainWindow::connect_ui() {
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
     ui.set_list_row_count = [this](int64_t rows) { list_->set_row_count(rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
+    ui.set_list_tooltip = [this](int column, const std::string& text) {
+        list_->set_column_tooltip(column, qs(text));
+    };
     ui.fit_index_columns = [this](const std::string& widest) {
         list_->fit_index_columns(qs(widest));
     };
