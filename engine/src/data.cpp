@@ -38,6 +38,8 @@ void copy_in(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& tri
     stop_mesh_reports(); // they read the points about to change
     copy_from_client(points, s.point_count, s.points.data());
     copy_from_client(triangles, s.triangle_count, s.triangles.data());
+    // The points are the client's now, under no view the record knows.
+    s.view.known = 0;
 }
 
 } // namespace engine

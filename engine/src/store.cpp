@@ -3,6 +3,7 @@
 #include "gradient.h"
 #include "huge_pages.h"
 #include "mesh_report.h"
+#include "view.h"
 
 #include <algorithm>
 #include <bit>
@@ -147,6 +148,7 @@ bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_w
     s.triangles.reset();
     s.point_count = s.triangle_count = -1;
     s.far_point = 0;
+    s.view = {};
 
     constexpr int64_t kMaxIndex = std::numeric_limits<int32_t>::max();
     if (point_count < 0 || triangle_count < 0 || point_count > kMaxIndex ||
@@ -165,6 +167,7 @@ bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_w
     s.point_count = static_cast<int32_t>(point_count);
     s.triangle_count = static_cast<int32_t>(triangle_count);
     s.far_point = point_count >= 1 ? 1 : 0;
+    s.view = identity_view();
     kelvra_send_message(notify_window, UM_MODEL_CHANGED, 0, 0);
     return true;
 }
