@@ -123,7 +123,7 @@ void project_points(PointRecord* points, int32_t n, const Projection& out) {
     });
 }
 
-Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     const int32_t n = st.point_count;
     const std::size_t count = static_cast<std::size_t>(n);
     if (!matching_draw_points(st) && !st.draw_points.allocate(count + 1)) throw std::bad_alloc();

@@ -402,7 +402,7 @@ void gather_sorted(TrianglePass& f, RenderScratch& sc) {
 
 } // namespace
 
-Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) {
     RenderScratch& sc = scratch();
     Projection projection;
     TrianglePass f = plan_pass(st, s, bands, sc, projection);

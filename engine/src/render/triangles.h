@@ -3,7 +3,7 @@
 #pragma once
 
 #include "band_bins.h"
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "store.h"
 
 #include <kelvra/kelvra.h>
@@ -67,6 +67,6 @@ inline bool file_triangle(const TriangleRecord& t, std::size_t file_triangles, u
 
 // Depth keys and the in-place sort, facing, projection, and the band bins in
 // the final order. The store has at least one triangle.
-Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands);
+BinnedModel prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands);
 
 } // namespace engine::drawing
