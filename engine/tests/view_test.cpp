@@ -159,7 +159,7 @@ TEST_F(ViewRecord, BuildAndResetStartAfreshSetDataAndFlatteningForget) {
     EXPECT_EQ(kelvra_view_get(&v), 1);
 
     // No model: a build that found no memory.
-    ASSERT_FALSE(resize_store(-1, 0, 0));
+    ASSERT_FALSE(resize_store(store(), -1, 0, 0));
     EXPECT_EQ(kelvra_view_get(&v), 0);
     EXPECT_EQ(v.known, 0);
     kelvra_reflect_y();
