@@ -39,6 +39,8 @@ void copy_from_client(Store& s, const ArrayDescriptor& points, const ArrayDescri
     stop_mesh_reports(); // they read the points about to change
     copy_from_client(points, s.point_count, s.points.data());
     copy_from_client(triangles, s.triangle_count, s.triangles.data());
+    // The points are the client's now, under no view the record knows.
+    s.view.known = 0;
 }
 
 } // namespace engine

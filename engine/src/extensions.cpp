@@ -77,4 +77,25 @@ KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report) {
     return status;
 }
 
+KELVRA_API int32_t kelvra_view_get(kelvra_view* view) {
+    return guarded_or(0, [&] {
+        const engine::Store& st = store();
+        *view = st.view;
+        if (!st.has_model()) view->known = 0;
+        return view->known;
+    });
+}
+
+KELVRA_API int32_t kelvra_view_set(const kelvra_view* view) {
+    return guarded_or(0, [&] { return engine::set_view(store(), *view) ? 1 : 0; });
+}
+
+KELVRA_API void kelvra_reflect_y(void) {
+    guarded([&] { engine::reflect_y(store()); });
+}
+
+KELVRA_API void kelvra_scale_to_fit(void) {
+    guarded([&] { engine::scale_to_fit_whole(store()); });
+}
+
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "gradient.h"
 #include "huge_pages.h"
 #include "mesh_report.h"
+#include "view.h"
 
 #include <algorithm>
 #include <bit>
@@ -146,6 +147,7 @@ bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_
     s.triangles.reset();
     s.point_count = s.triangle_count = -1;
     s.far_point = 0;
+    s.view = {};
 
     constexpr int64_t kMaxIndex = std::numeric_limits<int32_t>::max();
     if (point_count < 0 || triangle_count < 0 || point_count > kMaxIndex ||
@@ -164,6 +166,7 @@ bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_
     s.point_count = static_cast<int32_t>(point_count);
     s.triangle_count = static_cast<int32_t>(triangle_count);
     s.far_point = point_count >= 1 ? 1 : 0;
+    s.view = identity_view();
     kelvra_send_message(notify_window, UM_MODEL_CHANGED, 0, 0);
     return true;
 }

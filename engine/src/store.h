@@ -59,6 +59,8 @@ struct Store {
     // from it; only the exports read it otherwise.
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
+    // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
+    kelvra_view view{};
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;

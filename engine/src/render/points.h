@@ -19,6 +19,7 @@ struct Projection {
     float* depth = nullptr;    // file triangles 0..N/3-1
     float* facing = nullptr;   // file triangles 0..N/3-1
     uint8_t* shade = nullptr;  // file triangles 0..N/3-1: packed shade_weight, if drawn
+    bool reflected = false;    // the view's parity: which sign of facing is drawn
 };
 
 // ScreenX, ScreenY of points 1..N, and what `out` asks for. Within a
