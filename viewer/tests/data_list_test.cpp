@@ -267,7 +267,7 @@ TEST_F(ListInWindow, IndexColumnsFitTheLargestIndexOfTheModel) {
         EXPECT_EQ(shown, " 1200000");
     }
     for (int column = 3; column < 6; ++column) EXPECT_EQ(header->sectionSize(column), 45);
-    // A smaller model again: the Part's widths.
+    // A smaller model again: the columns' own widths.
     window->run_command(id::kCube);
     EXPECT_EQ(header->sectionSize(0), 64);
 }

@@ -1,4 +1,4 @@
-// The commands beyond the Parts' own through the real window: the canvas's
+// The commands beyond the toolbar's and settings menu's own, through the real window: the canvas's
 // context menu, the settings menu's last section, their shortcuts, the
 // middle-button pan and Save Picture.
 #include "core/controls.h"
@@ -62,7 +62,7 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
     EXPECT_EQ(window->settings_menu().menu->actions().back()->menu(), recent);
     const std::vector<QAction*> in_context = flat_actions(more.context_menu, recent);
     std::vector<QAction*> in_settings = flat_actions(window->settings_menu().menu, recent);
-    in_settings.erase(in_settings.begin(), in_settings.begin() + 20); // the Parts' own 20 items
+    in_settings.erase(in_settings.begin(), in_settings.begin() + 20); // the menu's own 20 items
     EXPECT_EQ(in_context, in_settings);
     std::vector<int32_t> ids;
     for (QAction* a : in_context) {

@@ -1,4 +1,4 @@
-// The commands beyond the Parts' own: the standard views, the middle-button
+// The commands beyond the toolbar's and settings menu's own: the standard views, the middle-button
 // pan, shading and Save Picture, driven through the core against the engine.
 #include "core/controls.h"
 #include "core/save_picture.h"
