@@ -129,8 +129,7 @@ TEST_F(LoadResult, GivesTheStoreOfTheExportAndItsBoxAsAResult) {
 }
 
 TEST_F(LoadResult, TakesANullRecordAndANullPath) {
-    EXPECT_EQ(kelvra_load_file((folder / "missing.stl").c_str(), nullptr),
-              KELVRA_LOAD_FILE_ERROR);
+    EXPECT_EQ(kelvra_load_file((folder / "missing.stl").c_str(), nullptr), KELVRA_LOAD_FILE_ERROR);
     kelvra_load_result r;
     EXPECT_EQ(kelvra_load_file(nullptr, &r), KELVRA_LOAD_FILE_ERROR);
     EXPECT_STREQ(r.message, "Bad file name");

@@ -12,6 +12,6 @@ namespace engine::stl {
 // Replaces the model with the facets of the ASCII file at `path`; failures
 // carry kAsciiPrefix. A file that turns out to be binary after all goes to
 // the binary reader.
-LoadResult read_ascii(std::string_view path, const ModelInputs& inputs);
+LoadResult read_ascii(Store& s, std::string_view path, const ModelInputs& inputs);
 
 } // namespace engine::stl

@@ -15,7 +15,7 @@ inline constexpr uint64_t kRecordBytes = 50;
 
 // Replaces the model with the facets of the binary file at `path`, or of
 // `file`, open already; failures carry kBinaryPrefix.
-LoadResult read_binary(std::string_view path, const ModelInputs& inputs);
-LoadResult read_binary(File& file, const ModelInputs& inputs);
+LoadResult read_binary(Store& s, std::string_view path, const ModelInputs& inputs);
+LoadResult read_binary(Store& s, File& file, const ModelInputs& inputs);
 
 } // namespace engine::stl
