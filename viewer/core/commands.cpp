@@ -207,6 +207,7 @@ constexpr CommandAction kActions[] = {
      [](Viewer& v) {
          toggle(v.settings.AsIsData);
          update_menu_captions(v);
+         refresh_list(v); // an open list shows the coordinates it now says it shows
      }},
     {id::kViewFront, show_view<View::Front>},
     {id::kViewBack, show_view<View::Back>},

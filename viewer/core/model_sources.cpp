@@ -1,6 +1,7 @@
 #include "core/model_sources.h"
 
 #include "core/captions.h"
+#include "core/command_line.h"
 #include "core/events.h"
 #include "core/follow_file.h"
 #include "core/recent_files.h"
@@ -81,8 +82,8 @@ std::string shared_folder(const Paths& paths) {
 }
 
 std::string model_argument(const std::vector<std::string>& arguments) {
-    for (const std::string& a : arguments) {
-        if (a.empty() || a.front() == '-' || a.find("\\clear") != std::string::npos) continue;
+    for (const std::string& a : read_arguments(arguments).files) {
+        if (a.empty()) continue;
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(a, error);
         return error ? a : absolute.lexically_normal().string();
