@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <core/mesh_report_text.h>
+#include <report/mesh_report_text.h>
 #include <cstdio>
 
 namespace kelvra_info {
