@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gradient.h"
+#include "print_check.h"
 
 #include <bit>
 #include <cmath>
@@ -59,6 +60,7 @@ struct Store {
     // from it; only the exports read it otherwise.
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
+    PrintCheck print_check;                // kelvra_set_overhang, kelvra_show_faults
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;
