@@ -2,7 +2,7 @@
 // right after the triangle itself so that nearer surfaces hide them.
 #pragma once
 
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "print_check.h"
 
 #include <cstdlib>
