@@ -102,7 +102,7 @@ void prompt_then_render(Viewer& v, const char* title, Value& value, Value minimu
     if constexpr (std::is_same_v<Value, float>)
         taken = prompt_float(v, title, value);
     else
-        taken = prompt_integer(v, title, value, minimum);
+        taken = prompt_integer(v, title, "Pixels", value, minimum);
     if (!taken) return;
     render_now(v);
     update_menu_captions(v);
@@ -115,7 +115,7 @@ void spin(Viewer& v) {
 }
 
 void spin_interval(Viewer& v) {
-    if (!prompt_integer(v, "Spin Step Interval", v.settings.Interval, 10)) return;
+    if (!prompt_integer(v, "Spin Step Interval", "Milliseconds", v.settings.Interval, 10)) return;
     if (v.settings.Spin) restart_spin_timer(v);
     update_menu_captions(v);
 }
