@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <core/mesh_report_text.h>
 #include <cstdio>
+#include <report/mesh_report_text.h>
 
 namespace kelvra_info {
 namespace {

@@ -1,10 +1,10 @@
 // kelvra-info: the mesh report of STL files, for people or (--json) scripts.
 #include "json.h"
 
-#include <core/mesh_report_text.h>
 #include <cstdio>
 #include <cstring>
 #include <kelvra/kelvra.h>
+#include <report/mesh_report_text.h>
 #include <string>
 #include <vector>
 

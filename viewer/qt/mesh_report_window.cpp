@@ -1,7 +1,7 @@
 #include "qt/mesh_report_window.h"
 
-#include "core/mesh_report_text.h"
 #include "core/window_placement.h"
+#include "report/mesh_report_text.h"
 
 #include <QApplication>
 #include <QClipboard>
