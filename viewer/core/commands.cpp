@@ -1,5 +1,6 @@
 #include "core/commands.h"
 
+#include "core/appearance.h"
 #include "core/captions.h"
 #include "core/choices.h"
 #include "core/controls.h"
@@ -65,6 +66,13 @@ void show_view(Viewer& v, View view) {
 
 template <View Shown> void show_view(Viewer& v) {
     show_view(v, Shown);
+}
+
+// The toolbar and the menus show the switches a look has set.
+template <Appearance Look> void show_look(Viewer& v) {
+    set_appearance(v.settings, Look);
+    render_now(v);
+    update_menu_captions(v);
 }
 
 void next_gradient_dir(Viewer& v) {
@@ -222,6 +230,9 @@ constexpr CommandAction kActions[] = {
          render_now(v);
          update_menu_captions(v);
      }},
+    {id::kLookOutlined, show_look<Appearance::Outlined>},
+    {id::kLookShaded, show_look<Appearance::Shaded>},
+    {id::kLookShadedGradient, show_look<Appearance::ShadedGradient>},
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
 };
