@@ -1,6 +1,8 @@
 // The extension exports (kelvra_*): settings and services beyond the 28
 // stl_* functions, each kept outside RenderSettings so that its layout and
 // the stl_* behaviour stay as they are.
+#include "guarded.h"
+#include "pick.h"
 #include "store.h"
 #include "transforms.h"
 
@@ -24,6 +26,22 @@ KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height) {
     if (width) *width = loaded ? static_cast<int32_t>(st.bg_width) : 0;
     if (height) *height = loaded ? static_cast<int32_t>(st.bg_height) : 0;
     return loaded ? 1 : 0;
+}
+
+KELVRA_API int32_t kelvra_set_pick_record(int32_t on) {
+    engine::PaintedFrame& painted = engine::store().painted;
+    painted.record = on != 0;
+    if (!painted.record) painted.release();
+    return 1;
+}
+
+KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out) {
+    kelvra_pick pick{};
+    bool found = false;
+    engine::guarded([&] { found = engine::pick_at(engine::store(), x, y, snap, pick); });
+    if (!found) pick = {};
+    if (out) *out = pick;
+    return found ? 1 : 0;
 }
 
 } // extern "C"

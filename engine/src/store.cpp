@@ -147,6 +147,7 @@ bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_w
     s.triangles.reset();
     s.point_count = s.triangle_count = -1;
     s.far_point = 0;
+    s.painted.forget();
 
     constexpr int64_t kMaxIndex = std::numeric_limits<int32_t>::max();
     if (point_count < 0 || triangle_count < 0 || point_count > kMaxIndex ||

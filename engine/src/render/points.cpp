@@ -127,6 +127,7 @@ Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     PointRecord* draw_points = st.draw_points.data();
     RenderScratch& sc = scratch();
     const KeyIndex* order = s.DepthSort ? point_order(points, count, sc) : nullptr;
+    sc.draw_point_order = order;
 
     const DiscStyle style{s.Gradient != 0,
                           s.ShowMarkers != 0,
