@@ -625,6 +625,7 @@ int64_t count_shells(const MeshJob& job, const uint32_t* link, uint32_t* parent)
 
 MeshJob::~MeshJob() {
     std::free(corners);
+    std::free(taken);
 }
 
 bool take_corners(const Store& s, MeshJob& job) {
@@ -635,7 +636,11 @@ bool take_corners(const Store& s, MeshJob& job) {
     if (3 * facets >= kNone) return false;
     const std::size_t bytes = std::max<std::size_t>(3 * facets, 1) * sizeof(uint32_t);
     auto* c = static_cast<uint32_t*>(std::malloc(bytes));
-    if (c == nullptr) return false;
+    auto* taken = static_cast<uint32_t*>(std::malloc(bytes));
+    if (c == nullptr || taken == nullptr) {
+        std::free(c), std::free(taken);
+        return false;
+    }
     advise_huge_pages(c, bytes);
     const TriangleRecord* t = s.triangles.data() + 1;
 #pragma omp parallel for schedule(static) if (facets >= kParallelMin)
@@ -644,14 +649,21 @@ bool take_corners(const Store& s, MeshJob& job) {
         c[3 * f + 1] = static_cast<uint32_t>(t[f].P2);
         c[3 * f + 2] = static_cast<uint32_t>(t[f].P3);
     }
-    std::free(job.corners);
+    std::memcpy(taken, c, bytes);
+    std::free(job.corners), std::free(job.taken);
     job.corners = c;
+    job.taken = taken;
+    job.faults.reset();
     job.points = s.points.data();
     job.point_count = s.point_count;
     job.facets = facets;
     job.model = models_built.load();
     job.ran = false;
     return true;
+}
+
+uint64_t model_serial() {
+    return models_built.load();
 }
 
 void stop_mesh_reports() {
@@ -681,6 +693,9 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const Stop& cancel) {
         job, sums, ids.get(), reinterpret_cast<CornerEntry*>(work.get()), cancel, short_of_memory);
     if (short_of_memory) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
+    // Each corner now names its vertex by a point: the faults' pass.
+    job.faults = report_faults(job.corners, job.taken, static_cast<std::size_t>(job.facets),
+                               static_cast<std::size_t>(job.point_count), job.model);
 
     uint32_t* list = work.get();
     uint32_t* link = work.get() + items;
@@ -747,45 +762,3 @@ int32_t run_mesh_report(MeshJob& job, kelvra_mesh_report& report, const int32_t*
 }
 
 } // namespace engine
-
-extern "C" {
-
-struct kelvra_mesh_job {
-    engine::MeshJob job;
-};
-
-// No exception crosses the library's edge: a shortage of memory is a status.
-kelvra_mesh_job* kelvra_mesh_job_begin(void) {
-    auto* handle = new (std::nothrow) kelvra_mesh_job;
-    if (handle != nullptr && !engine::take_corners(engine::store(), handle->job)) {
-        delete handle;
-        return nullptr;
-    }
-    return handle;
-}
-
-int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
-                            const int32_t* cancel) {
-    try {
-        return engine::run_mesh_report(job->job, *report, cancel);
-    } catch (const std::bad_alloc&) {
-        *report = {};
-        return KELVRA_REPORT_NO_MEMORY;
-    }
-}
-
-void kelvra_mesh_job_free(kelvra_mesh_job* job) {
-    delete job;
-}
-
-int32_t kelvra_measure_mesh(kelvra_mesh_report* report) {
-    *report = {};
-    if (!engine::store().has_model()) return KELVRA_REPORT_NO_MODEL;
-    kelvra_mesh_job* job = kelvra_mesh_job_begin();
-    if (job == nullptr) return KELVRA_REPORT_NO_MEMORY;
-    const int32_t status = kelvra_mesh_job_run(job, report, nullptr);
-    kelvra_mesh_job_free(job);
-    return status;
-}
-
-} // extern "C"

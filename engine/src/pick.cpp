@@ -172,4 +172,16 @@ bool pick_at(const Store& st, float x, float y, float snap, kelvra_pick& out) {
     return true;
 }
 
+bool project(const Store& st, const double (&p)[3], float& fx, float& fy) {
+    const kelvra_view& v = st.view;
+    if (!st.has_model() || !v.known) return false;
+    double now[2];
+    for (int row = 0; row < 2; ++row)
+        now[row] = v.linear[3 * row] * p[0] + v.linear[3 * row + 1] * p[1] +
+                   v.linear[3 * row + 2] * p[2] + v.offset[row];
+    fx = static_cast<float>(double{st.center_x} + now[0] + 0.5);
+    fy = static_cast<float>(double{st.center_y} + now[1] + 0.5);
+    return true;
+}
+
 } // namespace engine

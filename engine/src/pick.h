@@ -21,4 +21,8 @@ inline constexpr float kMostSnap = 64;
 // coordinates as built. False over the background, with *out zeroed.
 bool pick_at(const Store& st, float x, float y, float snap, kelvra_pick& out);
 
+// Where the built point p lies on the frame now, through the view record;
+// false with no model or an unknown view.
+bool project(const Store& st, const double (&p)[3], float& fx, float& fy);
+
 } // namespace engine

@@ -389,6 +389,57 @@ TEST_P(PickTest, WithoutTheRecordEveryAnswerIsTheSame) {
     }
 }
 
+// Something is picked at a pixel exactly where the picture shows the model.
+TEST_P(PickTest, PicksWhereThePictureShowsTheModel) {
+    std::mt19937 random(91 + static_cast<int>(GetParam()));
+    kelvra_surface k{};
+    for (int32_t details : {3, 2, 1}) {
+        build(GetParam(), random);
+        s.Details = details;
+        kelvra_set_pick_record(details != 2);
+        render();
+        ASSERT_TRUE(kelvra_dc_surface(dc, &k));
+        const uint32_t background =
+            (s.BGColor & 0xFF) << 16 | (s.BGColor & 0xFF00) | (s.BGColor >> 16 & 0xFF);
+        int shown = 0;
+        for (int32_t j = 0; j < kHeight; ++j)
+            for (int32_t i = 0; i < kWidth; ++i) {
+                const uint32_t pixel =
+                    reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(k.pixels) +
+                                                      j * k.stride)[i] &
+                    0xFFFFFF;
+                const bool model = pixel != background;
+                shown += model;
+                ASSERT_EQ(kelvra_pick_at(i + 0.5f, j + 0.5f, 0, nullptr), model ? 1 : 0)
+                    << name_of(GetParam()) << ", mode " << details << " at " << i << ", " << j;
+            }
+        EXPECT_GT(shown, 50);
+    }
+}
+
+// A built point projected where the frame drew it: ScreenX, ScreenY as the
+// frame wrote them, after turns, a zoom, a move and a reflection.
+TEST_P(PickTest, ProjectsWhereTheFrameDrewThePoint) {
+    std::mt19937 random(77 + static_cast<int>(GetParam()));
+    for (int turn = 0; turn < 3; ++turn) {
+        build(GetParam(), random);
+        float zoom = 0.3f;
+        stl_ChangeSize(&zoom);
+        kelvra_move(7.25f, -3.5f);
+        if (turn == 2) kelvra_reflect_y();
+        render();
+        double worst = 0;
+        for (int32_t i = 1; i <= e.n; ++i) {
+            const PointRecord& p = e.points[i];
+            float fx = -1, fy = -1;
+            ASSERT_EQ(kelvra_project(p.X0, p.Y0, p.Z0, &fx, &fy), 1);
+            worst = std::max({worst, std::fabs(fx - (e.cx + double{p.ScreenX} + 0.5)),
+                              std::fabs(fy - (e.cy + double{p.ScreenY} + 0.5))});
+        }
+        EXPECT_LE(worst, 0.05) << name_of(GetParam()) << ", turn " << turn;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, PickTest,
                          ::testing::Values(Model::Sphere, Model::Cube, Model::Ship),
                          [](const auto& info) { return std::string(name_of(info.param)); });
@@ -476,6 +527,18 @@ TEST(Pick, NothingWithoutTheFrameItWasDrawnFrom) {
     EXPECT_EQ(kelvra_pick_at(NAN, 3, 8, nullptr), 0);
     EXPECT_EQ(kelvra_pick_at(-1e30f, 3, 8, nullptr), 0);
     EXPECT_EQ(kelvra_pick_at(kWidth / 2.0f, kHeight / 2.0f, INFINITY, nullptr), 1);
+    // A client's own points: the view they lie under is not known.
+    PointRecord* points;
+    TriangleRecord* triangles;
+    int32_t n, m;
+    stl_GetDataPointers(&points, &n, &triangles, &m);
+    ArrayDescriptor pd{}, td{};
+    pd.data = points, td.data = triangles;
+    stl_SetData(&pd, &td);
+    float fx = 5, fy = 6;
+    EXPECT_EQ(kelvra_project(0, 0, 0, &fx, &fy), 0);
+    EXPECT_EQ(fx, 5);
+    EXPECT_EQ(kelvra_pick_at(kWidth / 2.0f, kHeight / 2.0f, 8, nullptr), 0);
     kelvra_dc_destroy(dc);
 }
 

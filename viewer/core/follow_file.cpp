@@ -10,12 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <platform/ascii.h>
 #include <platform/files.h>
-#include <platform/services.h>
 #include <platform/text_field.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace viewer {
 namespace {
@@ -44,8 +43,7 @@ std::string last_line(int fd, off_t size) {
     const auto begin = tail.find_last_of("\r\n");
     std::string line = tail.substr(begin == std::string::npos ? 0 : begin + 1);
     line.erase(0, line.find_first_not_of(" \t"));
-    for (char& c : line) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return line;
+    return platform::ascii_lower(line);
 }
 
 using Vec = std::array<double, 3>;
@@ -248,15 +246,17 @@ FollowResult reload_followed_file(Viewer& v) {
         return {FollowOutcome::Incomplete, std::move(why)};
 
     const ViewTurn view = measure_view(v.points, v.point_count);
-    std::vector<std::string> complaints;
-    {
-        platform::MessageCapture capture;
-        build_model(Shape::File, path, v.settings.rs.GradientDir);
-        complaints = capture.texts();
+    // A reload the user did not ask for shows no modal box: what the engine
+    // would have said in one is the note's text.
+    const kelvra_load_result loaded = build_model(Shape::File, path, v.settings.rs.GradientDir);
+    std::string why;
+    if (loaded.status != KELVRA_LOAD_OK) {
+        why = load_box_text();
+        if (why.empty()) why = loaded.message;
     }
     // Minimised, the fit waits for the window to come back: shown as new.
     const bool minimised = v.ui.is_minimised && v.ui.is_minimised();
-    if (view.valid && complaints.empty() && !minimised) {
+    if (view.valid && why.empty() && !minimised) {
         refit_model(v);
         apply_view(view, v.points, v.point_count);
         render_now(v);
@@ -266,9 +266,7 @@ FollowResult reload_followed_file(Viewer& v) {
     update_menu_captions(v);
     set_standard_title(v);
     call(v.ui.model_built);
-    if (complaints.empty()) return {FollowOutcome::Loaded, {}};
-    std::string why;
-    for (const std::string& c : complaints) why += (why.empty() ? "" : "\r\n") + c;
+    if (why.empty()) return {FollowOutcome::Loaded, {}};
     return {FollowOutcome::Failed, why};
 }
 

@@ -1,8 +1,9 @@
 #include "frame.h"
 
 #include "background.h"
-#include "copy_out.h"
-#include "frame_scratch.h"
+#include "copy_frame.h"
+#include "fault_lines.h"
+#include "frame_buffers.h"
 #include "guarded.h"
 #include "painted_items.h"
 #include "parallel.h"
@@ -35,7 +36,7 @@ RenderScratch& scratch() {
 namespace {
 
 // Steps 4 to 6 for the frame's mode.
-Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
     switch (s.Details) {
     case KELVRA_DETAILS_POINTS:
         return prepare_points(st, s, bands);
@@ -71,10 +72,10 @@ void order_bands(int32_t count, SizeOf size_of, std::vector<int32_t>& order,
 
 // Steps 8 and 9: every band paints its background, then its primitives,
 // and when asked the record of what each of its pixels shows.
-void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model,
-                uint32_t* items) {
+void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSettings& s,
+                const BinnedModel& model, uint32_t* items) {
     using namespace canvas::raster;
-    const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
+    const BackgroundPlan plan = plan_background(st, s, frame.width, frame.height);
     RenderScratch& sc = scratch();
     const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
     const Bands bands(frame.width, frame.height);
@@ -116,14 +117,17 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
                 break;
             case ModelKind::Lines:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
-                    draw_triangle(band, c, t.p, t.pixel, false, 0);
+                    draw_triangle(band, c, t.p, t.pixel & kColourBits, false, 0);
+                    if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::Surfaces:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
                     const uint32_t fill = t.pixel & kColourBits;
-                    draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
-                                  fill);
+                    if (!(t.pixel & kUnfilled))
+                        draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
+                                      fill);
+                    if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::None:
@@ -156,11 +160,11 @@ StoreShape shape_of(const Store& st) {
 // The model the frame draws, or none when its buffers cannot be had: the
 // frame then shows the background, the buffers go back to the system, and
 // "Out of memory" is said once for the model.
-Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands) {
     static std::optional<StoreShape> reported;
     RenderScratch& sc = scratch();
     bool short_of_memory = false;
-    Model model;
+    BinnedModel model;
     frame_promised() = 0;
     try {
         model = prepare_model(st, s, bands);
@@ -183,16 +187,15 @@ Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands)
 
 } // namespace drawing
 
-void render(const RenderSettings& given) {
+void render(Store& st, const RenderSettings& given) {
     using namespace drawing;
-    Store& st = store();
     if (!st.has_model()) return;                           // step 1
     std::memcpy(&st.settings, &given, sizeof st.settings); // step 2
     if (!st.image_dc) return;                              // no frame yet: nothing to draw into
     const RenderSettings s = st.settings;
 
     const canvas::Surface before = canvas::select(st.image_dc); // step 3
-    Model model = prepare_or_give_up(st, s, Bands(before.width, before.height));
+    BinnedModel model = prepare_or_give_up(st, s, Bands(before.width, before.height));
 
     // The window procedure runs inside this call and could rebuild the model;
     // a store that changed under us keeps its model out of this frame.
@@ -206,8 +209,8 @@ void render(const RenderSettings& given) {
     const bool drawn = frame.width > 0 && frame.height > 0;
     uint32_t* items =
         drawn && st.painted.record ? st.painted.items_for(frame.width, frame.height) : nullptr;
-    if (drawn) draw_frame(frame, s, model, items);
-    note_painted(st, drawn ? model : Model{}, frame, items != nullptr);
+    if (drawn) draw_frame(st, frame, s, model, items);
+    note_painted(st, drawn ? model : BinnedModel{}, frame, items != nullptr);
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
     // Selected again: the window procedure may have replaced the frame.

@@ -1,6 +1,7 @@
 #include "painted_items.h"
 
 #include "band_bins.h"
+#include "fault_lines.h"
 #include "raster.h"
 
 #include <algorithm>
@@ -41,11 +42,16 @@ void paint_band(const canvas::Surface& s, ModelKind kind, int32_t b, int32_t dx,
     }
     case ModelKind::Lines:
     case ModelKind::Surfaces: {
-        const bool filled = kind == ModelKind::Surfaces;
+        // As draw_frame paints them: the triangle, unless the print check
+        // leaves it unfilled, then its faulty edges.
+        const bool surfaces = kind == ModelKind::Surfaces;
         sc.triangle_bins.draw_band_items(b, [&](const TriangleEntry& t, std::size_t i) {
-            PointI p[3];
-            moved(t, p);
-            draw_triangle(s, c, p, item_number(i), filled, item_number(i));
+            TriangleEntry e = t;
+            moved(t, e.p);
+            const uint32_t item = item_number(i);
+            if (!surfaces || !(t.pixel & kUnfilled)) draw_triangle(s, c, e.p, item, surfaces, item);
+            if (t.pixel & kEdgeFaultBits)
+                draw_fault_edges_with(s, c, e, [item](uint32_t) { return item; });
         });
         break;
     }
@@ -62,7 +68,8 @@ void record_band(const canvas::Surface& items, ModelKind kind, int32_t b) {
     paint_band(items, kind, b, 0, 0);
 }
 
-void note_painted(Store& st, const Model& model, const canvas::Surface& frame, bool recorded) {
+void note_painted(Store& st, const BinnedModel& model, const canvas::Surface& frame,
+                  bool recorded) {
     PaintedFrame& p = st.painted;
     switch (model.kind) {
     case ModelKind::Points:

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "canvas.h"
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "store.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace engine::drawing {
 void record_band(const canvas::Surface& items, ModelKind kind, int32_t b);
 
 // After a frame: what st.painted says of it.
-void note_painted(Store& st, const Model& model, const canvas::Surface& frame, bool recorded);
+void note_painted(Store& st, const BinnedModel& model, const canvas::Surface& frame, bool recorded);
 
 } // namespace engine::drawing
 

@@ -1,10 +1,16 @@
 // The model file: opening it, reading from it, and reporting what failed.
 #pragma once
 
+#include "load_result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unistd.h>
+
+namespace engine {
+struct Store;
+}
 
 namespace engine::stl {
 
@@ -34,12 +40,9 @@ class File {
     uint64_t size = 0;
 };
 
-// The failure in a message box: the prefix, CR LF, the description, CR LF,
-// the path.
-void report(std::string_view prefix, std::string_view description, std::string_view path);
-
-// The same, after closing the file: the message box never holds it open.
-void fail(File& file, std::string_view prefix, std::string_view description, std::string_view path);
+// A failure with its description, after closing the file: the message box
+// raised from it never holds the file open.
+LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description);
 
 // Opens an existing regular file for reading (never creating one); the
 // description of the failure otherwise. A folder cannot be read as a file:
@@ -58,6 +61,6 @@ inline uint32_t little_endian_u32(const unsigned char* p) {
 // A window procedure that builds another model inside UM_MODEL_CHANGED
 // replaces the arrays just made; the read then has nowhere to write and
 // leaves the store to that model.
-bool store_still_holds(int64_t n);
+bool store_still_holds(const Store& s, int64_t n);
 
 } // namespace engine::stl
