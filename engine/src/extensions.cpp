@@ -1,6 +1,7 @@
 // The extension exports (kelvra_*): settings and services beyond the 28
 // stl_* functions, each kept outside RenderSettings so that its layout and
 // the stl_* behaviour stay as they are.
+#include "render/frame.h"
 #include "store.h"
 #include "transforms.h"
 
@@ -24,6 +25,10 @@ KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height) {
     if (width) *width = loaded ? static_cast<int32_t>(st.bg_width) : 0;
     if (height) *height = loaded ? static_cast<int32_t>(st.bg_height) : 0;
     return loaded ? 1 : 0;
+}
+
+KELVRA_API void kelvra_set_turning(int32_t turning) {
+    engine::set_turning(turning != 0);
 }
 
 } // extern "C"

@@ -56,6 +56,7 @@ void run_command(Viewer& v, int32_t command) {
         call(v.ui.stop_timer);
         toggle(s.Spin);
         if (s.Spin) call(v.ui.start_timer, s.Interval);
+        update_turning(v);
         break;
     case id::kCopy:
         call(v.ui.copy_canvas);

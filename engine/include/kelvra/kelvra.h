@@ -185,6 +185,14 @@ KELVRA_API void kelvra_move(float dx, float dy);
  * last file was missing or did not decode). Either pointer may be NULL. */
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 
+/* Whether the model is being turned from frame to frame (a drag, a spin, a
+ * held key): nonzero from the turn's start to its end, then 0 (the default).
+ * While it is set, the frames of a large model keep the memory each turned
+ * frame needs (about 75 bytes a facet) for the next; at 0 it is given back
+ * at once, and a frame gives it back after drawing. The picture is the same
+ * either way. */
+KELVRA_API void kelvra_set_turning(int32_t turning);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one

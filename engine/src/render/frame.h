@@ -29,4 +29,8 @@ namespace engine {
 
 void render(const RenderSettings& settings);
 
+// Whether the model is being turned (kelvra_set_turning); false gives back
+// what only turned frames need.
+void set_turning(bool turning);
+
 } // namespace engine
