@@ -115,12 +115,15 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
         message.clear();
-        BSTR path = SysAllocStringByteLen(file.data(), static_cast<uint32_t>(file.size()));
-        stl_LoadObjectFromFile(&path);
-        SysFreeString(path);
+        // The report's own arrays, not the viewer's model: a third of the memory.
+        kelvra_mesh_job* job = kelvra_mesh_job_read(file.c_str());
         kelvra_mesh_report r;
         int32_t measured = KELVRA_REPORT_NO_MODEL;
-        if (message.empty()) measured = kelvra_measure_mesh(&r);
+        if (job != nullptr && message.empty())
+            measured = kelvra_mesh_job_run(job, &r, nullptr);
+        else if (job == nullptr && message.empty())
+            measured = KELVRA_REPORT_NO_MEMORY;
+        kelvra_mesh_job_free(job);
         if (measured != KELVRA_REPORT_DONE) {
             if (message.empty())
                 message = measured == KELVRA_REPORT_NO_MEMORY ? "Out of memory for the report"

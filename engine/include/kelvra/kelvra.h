@@ -202,8 +202,11 @@ KELVRA_API void kelvra_set_turning(int32_t turning);
  * every other figure. A facet with two corners on one vertex has no edges
  * and belongs to no shell.
  *
+ * Every count is the same in any order of the facets.
+ *
  * The caller owns the record. The report works on all cores, in memory of
- * its own (at most 48 bytes a facet), all freed before it returns. */
+ * its own (at most 48 bytes a facet and 12 a distinct vertex), all freed
+ * before it returns. */
 typedef struct kelvra_mesh_report {
     int64_t facets;             /* the model's triangles */
     int64_t vertices;           /* distinct corner positions */
@@ -258,6 +261,18 @@ KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void);
 KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
                                        const int32_t* stop);
 KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
+
+/* A job on the STL file at `path` (a NUL-terminated name) rather than on the
+ * model, for a client that wants the report without the model: a binary
+ * file is read straight into the report's own arrays (each distinct corner
+ * once, three indices a facet), leaving the model as it is, with a third of
+ * the memory a model would take. An ASCII file is read into the model, as
+ * stl_LoadObjectFromFile reads it (without a window to notify or a
+ * gradient), and the job begun on it. A file that cannot be read gives NULL,
+ * with the message box stl_LoadObjectFromFile would show; so does a lack of
+ * memory. Run and free the job as above; it is stopped, as one begun on the
+ * model is, when a model is built. */
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path);
 
 #ifdef __cplusplus
 }
