@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <core/mesh_report_text.h>
 #include <cstdio>
+#include <report_text/mesh_report_text.h>
 
 namespace kelvra_info {
 namespace {
@@ -114,8 +114,8 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
     count("inconsistent_edges", r.inconsistent_edges);
     count("degenerate_facets", r.degenerate_facets);
     count("duplicate_facets", r.duplicate_facets);
-    field("verdict", json_string(viewer::mesh_verdict(r)));
-    field("units", json_string(viewer::kMeshUnits));
+    field("verdict", json_string(report_text::mesh_verdict(r)));
+    field("units", json_string(report_text::kMeshUnits));
     return o + "}";
 }
 

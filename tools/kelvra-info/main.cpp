@@ -1,10 +1,10 @@
 // kelvra-info: the mesh report of STL files, for people or (--json) scripts.
 #include "json.h"
 
-#include <core/mesh_report_text.h>
 #include <cstdio>
 #include <cstring>
 #include <kelvra/kelvra.h>
+#include <report_text/mesh_report_text.h>
 #include <string>
 #include <vector>
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", kelvra_info::report_json(file, r).c_str());
         } else {
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
-                        viewer::mesh_report_text(r, "  ").c_str());
+                        report_text::mesh_report_text(r, "  ").c_str());
         }
     }
     return status;

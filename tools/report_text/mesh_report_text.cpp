@@ -1,10 +1,10 @@
-#include "core/mesh_report_text.h"
+#include "report_text/mesh_report_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace viewer {
+namespace report_text {
 namespace {
 
 std::string counted(int64_t n, const char* one, const char* many) {
@@ -140,4 +140,4 @@ std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& ind
     return out + indent + "(" + kMeshUnits + ")\n";
 }
 
-} // namespace viewer
+} // namespace report_text

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace viewer {
+namespace report_text {
 
 // Said beside every report: STL files carry no units.
 inline constexpr const char* kMeshUnits = "units as in the file; most STL files use millimetres";
@@ -34,4 +34,4 @@ std::string readable_number(double value);
 // Counts grouped by three: "1,234,567".
 std::string readable_count(int64_t count);
 
-} // namespace viewer
+} // namespace report_text

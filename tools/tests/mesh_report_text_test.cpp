@@ -1,11 +1,11 @@
 // The mesh report's words and numbers, as the Mesh Report window and
 // kelvra-info show them.
-#include "core/mesh_report_text.h"
+#include "report_text/mesh_report_text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace viewer {
+namespace report_text {
 namespace {
 
 TEST(MeshReportText, ReadableNumbers) {
@@ -82,4 +82,4 @@ TEST(MeshReportText, LinesOfASolidAndOfAnOpenSurface) {
 }
 
 } // namespace
-} // namespace viewer
+} // namespace report_text
