@@ -12,6 +12,7 @@
 #include "transforms.h"
 
 #include <kelvra/kelvra.h>
+#include <memory>
 #include <new>
 
 using engine::guarded;
@@ -57,22 +58,25 @@ KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void) {
     });
 }
 
-KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path) {
-    return guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path, kelvra_load_result* result) {
+    engine::LoadResult r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+    kelvra_mesh_job* job = guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
         const std::string_view name = path != nullptr ? path : "";
-        auto* handle = new (std::nothrow) kelvra_mesh_job;
-        if (handle == nullptr) return handle;
+        auto handle = std::make_unique<kelvra_mesh_job>();
         // ASCII goes through the model, as the reader builds it.
-        const bool read = engine::stl::starts_with_solid(name)
-                              ? (engine::load_object_from_file(store(), name, {}),
-                                 engine::take_corners(store(), handle->job))
-                              : engine::read_binary_job(name, handle->job);
-        if (!read) {
-            delete handle;
-            return static_cast<kelvra_mesh_job*>(nullptr);
+        if (engine::stl::starts_with_solid(name)) {
+            r = engine::load_object_from_file(store(), name, {});
+            if (r.status == KELVRA_LOAD_OK || r.status == KELVRA_LOAD_TRUNCATED)
+                if (!engine::take_corners(store(), handle->job))
+                    r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+        } else {
+            r = engine::read_binary_job(name, handle->job);
         }
-        return handle;
+        const bool read = r.status == KELVRA_LOAD_OK || r.status == KELVRA_LOAD_TRUNCATED;
+        return read ? handle.release() : nullptr;
     });
+    if (result != nullptr) engine::fill_load_record(r, *result);
+    return job;
 }
 
 KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <report_text/mesh_report_text.h>
+#include <report/mesh_report_text.h>
 
 namespace kelvra_info {
 namespace {
@@ -104,7 +104,7 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
           r.edges > 0 && r.open_edges == 0 && r.non_manifold_edges == 0 ? "true" : "false");
     field("consistently_oriented", r.edges > 0 && r.inconsistent_edges == 0 ? "true" : "false");
     field("volume", r.solid ? number(std::abs(r.volume)) : "null");
-    field("volume_missing", r.solid ? "null" : json_string(report_text::missing_volume_reason(r)));
+    field("volume_missing", r.solid ? "null" : json_string(viewer::missing_volume_reason(r)));
     field("volume_estimate", number(r.volume));
     field("inside_out", r.solid && r.volume < 0 ? "true" : "false");
     field("center_of_volume", r.solid && r.volume != 0 ? triple(r.center) : "null");
@@ -115,8 +115,8 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
     count("inconsistent_edges", r.inconsistent_edges);
     count("degenerate_facets", r.degenerate_facets);
     count("duplicate_facets", r.duplicate_facets);
-    field("verdict", json_string(report_text::mesh_verdict(r)));
-    field("units", json_string(report_text::kMeshUnits));
+    field("verdict", json_string(viewer::mesh_verdict(r)));
+    field("units", json_string(viewer::kMeshUnits));
     return o + "}";
 }
 

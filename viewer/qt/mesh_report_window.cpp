@@ -1,6 +1,6 @@
 #include "qt/mesh_report_window.h"
 
-#include "report_text/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,7 +24,7 @@ namespace {
 constexpr int kBusyAfterMs = 150;
 
 QString report_text(const QString& name, const kelvra_mesh_report& r) {
-    return name + "\n\n" + QString::fromStdString(report_text::mesh_report_text(r));
+    return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r));
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void MeshReportWindow::measure() {
         return;
     }
     state_->setText("Measuring " +
-                    QString::fromStdString(report_text::readable_count(stl_GetTriangleCount())) +
+                    QString::fromStdString(viewer::readable_count(stl_GetTriangleCount())) +
                     " facets ...");
     QTimer::singleShot(kBusyAfterMs, this, [this, run] {
         if (run == runs_ && measuring()) show_busy(true);
@@ -148,7 +148,7 @@ void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_re
     switch (status) {
     case KELVRA_REPORT_DONE: {
         const QString name = model_name_ ? model_name_() : QString();
-        state_->setText(QString::fromStdString(report_text::mesh_verdict(report)));
+        state_->setText(QString::fromStdString(viewer::mesh_verdict(report)));
         text_->setPlainText(report_text(name, report));
         break;
     }

@@ -229,6 +229,38 @@ KELVRA_API void kelvra_scale_to_fit(void);
  * last file was missing or did not decode). Either pointer may be NULL. */
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 
+/* -- Loading a model file with its result --
+ * What stl_LoadObjectFromFile shows in a message box, kelvra_load_file hands
+ * back in a record. */
+#define KELVRA_LOAD_OK 0        /* the model is in the store */
+#define KELVRA_LOAD_TRUNCATED 1 /* in the store, with fewer facets than the file announces */
+/* No model of a kind the engine reads; the store is as the reader leaves it
+ * on an error. */
+#define KELVRA_LOAD_NOT_A_MODEL 2
+#define KELVRA_LOAD_BROKEN 3     /* the right kind, but unreadable: message says what and where */
+#define KELVRA_LOAD_FILE_ERROR 4 /* missing, unreadable, a directory, ... (errno's kind) */
+#define KELVRA_LOAD_NO_MEMORY 5
+
+typedef struct kelvra_load_result {
+    int32_t status;
+    int32_t reserved;         /* 0 */
+    int64_t facets_held;      /* facets now in the store */
+    int64_t facets_announced; /* what the file's count says; = held where a format has none */
+    char message[512];        /* UTF-8, one line, no prefix such as "STLB Error:"; "" when OK */
+} kelvra_load_result;
+
+/* Loads the file at `path` (UTF-8, NUL-terminated) as the model, of any kind
+ * the engine reads, coloured and finished as stl_LoadObjectFromFile does
+ * (UM_MODEL_CHANGED as usual, the wait cursor meanwhile); shows no message
+ * box. Fills *result (may be NULL) and returns its status. */
+KELVRA_API int32_t kelvra_load_file(const char* path, kelvra_load_result* result);
+
+/* The text of the message box stl_LoadObjectFromFile would have shown for
+ * the file of the last kelvra_load_file ("STLB Error: ", CR LF, the
+ * description, CR LF, the path), owned by the caller; NULL where it shows
+ * none. A host that keeps that export's boxes shows this one. */
+KELVRA_API BSTR kelvra_load_box_text(void);
+
 /* Whether the model is being turned from frame to frame (a drag, a spin, a
  * held key): nonzero from the turn's start to its end, then 0 (the default).
  * While it is set, the frames of a large model keep the memory each turned
@@ -311,12 +343,13 @@ KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
  * file is read straight into the report's own arrays (each distinct corner
  * once, three indices a facet), leaving the model as it is, with a third of
  * the memory a model would take. An ASCII file is read into the model, as
- * stl_LoadObjectFromFile reads it (without a window to notify or a
- * gradient), and the job begun on it. A file that cannot be read gives NULL,
- * with the message box stl_LoadObjectFromFile would show; so does a lack of
- * memory. Run and free the job as above; it is stopped, as one begun on the
- * model is, when a model is built. */
-KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path);
+ * kelvra_load_file reads it (with no window to notify and no gradient), and
+ * the job begun on it. Fills *result (may be
+ * NULL) as kelvra_load_file does and shows no message box; gives NULL unless
+ * the file was read (KELVRA_LOAD_OK or KELVRA_LOAD_TRUNCATED), or when memory
+ * is short for the job. Run and free the job as above; it is stopped, as one
+ * begun on the model is, when a model is built. */
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path, kelvra_load_result* result);
 
 #ifdef __cplusplus
 }
@@ -380,6 +413,12 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_view) == 104);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, offset) == 72);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, reflected) == 96);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, known) == 100);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_load_result) == 536);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_held) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_announced) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, message) == 24);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

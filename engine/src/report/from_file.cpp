@@ -58,18 +58,14 @@ bool read_corners(const stl::File& file, IndexedMesh& mesh, VertexTable& table) 
 
 } // namespace
 
-bool read_binary_job(std::string_view path, MeshJob& job) {
+LoadResult read_binary_job(std::string_view path, MeshJob& job) {
     using namespace stl;
     File file;
-    if (const char* error = open_model(path, file)) {
-        fail(file, kBinaryPrefix, error, path);
-        return false;
-    }
+    if (const char* error = open_model(path, file))
+        return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, error);
     unsigned char head[kHeaderBytes];
-    if (!read_at(file.fd, head, sizeof head, 0)) {
-        fail(file, kBinaryPrefix, kDeviceError, path);
-        return false;
-    }
+    if (!read_at(file.fd, head, sizeof head, 0))
+        return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
     const int64_t n = little_endian_u32(head + 80);
     IndexedMesh& mesh = job.mesh;
     mesh.facets = n;
@@ -77,22 +73,20 @@ bool read_binary_job(std::string_view path, MeshJob& job) {
     if (n > kMostFacets || !mesh.corners.allocate(static_cast<std::size_t>(3 * n)) ||
         !table.start(3 * n, omp_get_max_threads(), mesh)) {
         mesh = {};
-        fail(file, kBinaryPrefix, kOutOfMemory, path);
-        return false;
+        return fail(file, KELVRA_LOAD_NO_MEMORY, kBinaryPrefix, kOutOfMemory);
     }
     const bool read = read_corners(file, mesh, table);
     table.finish();
     file.close();
     if (!read) {
         mesh = {};
-        stl::report(kBinaryPrefix, kDeviceError, path);
-        return false;
+        return failed(KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
     }
     job.indexed = true;
     job.points = nullptr;
     job.point_count = 0;
     begin_job(job);
-    return true;
+    return loaded(n);
 }
 
 } // namespace engine

@@ -8,6 +8,7 @@
 // holds its mesh already.
 #pragma once
 
+#include "load_result.h"
 #include "report/indexed_mesh.h"
 
 #include <cstdint>
@@ -38,9 +39,9 @@ bool take_corners(const Store& s, MeshJob& job);
 // Marks the job as begun on the current model.
 void begin_job(MeshJob& job);
 
-// Reads the binary STL file at `path` into `job`'s mesh. Failures are shown
-// as the model reader shows them; false then.
-bool read_binary_job(std::string_view path, MeshJob& job);
+// Reads the binary STL file at `path` into `job`'s mesh, and says what it
+// found as the model reader would.
+LoadResult read_binary_job(std::string_view path, MeshJob& job);
 
 // Measures the job's model into `report`, which starts zeroed; a job runs
 // once. A nonzero *cancel (may be null), read as the run goes, or a new

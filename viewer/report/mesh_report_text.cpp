@@ -1,10 +1,10 @@
-#include "report_text/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-namespace report_text {
+namespace viewer {
 namespace {
 
 std::string counted(int64_t n, const char* one, const char* many) {
@@ -146,4 +146,4 @@ std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& ind
     return out + indent + "(" + kMeshUnits + ")\n";
 }
 
-} // namespace report_text
+} // namespace viewer

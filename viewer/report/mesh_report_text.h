@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace report_text {
+namespace viewer {
 
 // Said beside every report: STL files carry no units.
 inline constexpr const char* kMeshUnits = "units as in the file; most STL files use millimetres";
@@ -38,4 +38,4 @@ std::string readable_number(double value);
 // Counts grouped by three: "1,234,567".
 std::string readable_count(int64_t count);
 
-} // namespace report_text
+} // namespace viewer

@@ -1,11 +1,11 @@
 // The mesh report's words and numbers, as the Mesh Report window and
 // kelvra-info show them.
-#include "report_text/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace report_text {
+namespace viewer {
 namespace {
 
 TEST(MeshReportText, ReadableNumbers) {
@@ -91,4 +91,4 @@ TEST(MeshReportText, LinesOfASolidAndOfAnOpenSurface) {
 }
 
 } // namespace
-} // namespace report_text
+} // namespace viewer
