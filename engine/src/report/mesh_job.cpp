@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <omp.h>
@@ -80,12 +81,18 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const Stop& stop) {
     if (!measure(job.mesh, m, stop)) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(stop)) return KELVRA_REPORT_CANCELLED;
 
+    // Every corner now names its vertex, NaN facets none: the faults' pass.
+    if (job.taken)
+        job.faults = report_faults(job.mesh.corners.get(), job.taken.get(),
+                                   static_cast<std::size_t>(job.mesh.facets),
+                                   static_cast<std::size_t>(job.mesh.vertex_ids),
+                                   static_cast<std::size_t>(job.point_count), job.model);
+
     Buffer<uint32_t> across(static_cast<std::size_t>(3 * job.mesh.facets));
     if (!across) return KELVRA_REPORT_NO_MEMORY;
     EdgeCounts e;
     if (!count_edges(job.mesh, across.get(), e, stop)) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(stop)) return KELVRA_REPORT_CANCELLED;
-    if (job.keep_across) job.across = std::move(across);
 
     report.vertices = m.vertices;
     report.nan_corners = m.nan_corners;
@@ -126,7 +133,8 @@ bool take_corners(const Store& s, MeshJob& job) {
     const int64_t facets = s.triangle_count;
     if (facets > kMostFacets) return false;
     Buffer<uint32_t> c(static_cast<std::size_t>(3 * facets));
-    if (!c) return false;
+    Buffer<uint32_t> taken(static_cast<std::size_t>(3 * facets));
+    if (!c || !taken) return false;
     const TriangleRecord* t = s.triangles.data() + 1;
 #pragma omp parallel for schedule(static) if (facets >= kParallelMin)
     for (int64_t f = 0; f < facets; ++f) {
@@ -135,7 +143,10 @@ bool take_corners(const Store& s, MeshJob& job) {
         c[3 * f + 1] = static_cast<uint32_t>(t[f].P2);
         c[3 * f + 2] = static_cast<uint32_t>(t[f].P3);
     }
+    std::memcpy(taken.get(), c.get(), static_cast<std::size_t>(3 * facets) * sizeof(uint32_t));
     job.mesh.corners = std::move(c);
+    job.taken = std::move(taken);
+    job.faults.reset();
     job.mesh.positions.reset();
     job.mesh.facets = facets;
     job.mesh.vertex_ids = 0;
@@ -149,6 +160,10 @@ bool take_corners(const Store& s, MeshJob& job) {
 void begin_job(MeshJob& job) {
     job.model = models_built.load();
     job.ran = false;
+}
+
+uint64_t model_serial() {
+    return models_built.load();
 }
 
 void stop_mesh_reports() {

@@ -9,10 +9,12 @@
 #pragma once
 
 #include "load_result.h"
+#include "print_check.h"
 #include "report/indexed_mesh.h"
 
 #include <cstdint>
 #include <kelvra/kelvra.h>
+#include <memory>
 #include <string_view>
 
 namespace engine {
@@ -24,10 +26,10 @@ struct MeshJob {
     const PointRecord* points = nullptr; // records 0..point_count, unless indexed
     int64_t point_count = 0;
     bool indexed = false; // the mesh holds vertex ids and positions
-    // What lies across each facet's edges (report/edges.h), kept after a
-    // run when asked for: the places of the mesh's faults.
-    bool keep_across = false;
-    report::Buffer<uint32_t> across;
+    // Of a job on the model: the corners' points as taken, and the faults
+    // the run found on them, if it had the memory.
+    report::Buffer<uint32_t> taken;
+    std::shared_ptr<const FaultMarks> faults;
     uint64_t model = 0; // the model it began on, counted by stop_mesh_reports
     bool ran = false;
 };
@@ -51,5 +53,9 @@ int32_t run_mesh_report(MeshJob& job, kelvra_mesh_report& report, const int32_t*
 // Before the points or triangles change (a new model, stl_SetData): makes
 // every running report stop and waits until it has, a few milliseconds.
 void stop_mesh_reports();
+
+// Counts the models built (and stl_SetData calls): what was found for one
+// model is stale once this moves on.
+uint64_t model_serial();
 
 } // namespace engine
