@@ -41,8 +41,9 @@ const char* describe_open_error(int error, const std::string& path) {
         return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR:
         return kPermissionDenied;
+    case EISDIR:
+        return kIsADirectory;
     case ENAMETOOLONG:
         return kBadFileName;
     default:
@@ -50,16 +51,14 @@ const char* describe_open_error(int error, const std::string& path) {
     }
 }
 
-// The first five bytes name the form; a file that cannot be opened or read
-// gives zeros, so the binary reader is chosen and reports the failure.
+} // namespace
+
 bool starts_with_solid(std::string_view path) {
     File file;
     if (open_model(path, file) != nullptr) return false;
     unsigned char head[5];
     return read_at(file.fd, head, sizeof head, 0) && begins_with_solid(head);
 }
-
-} // namespace
 
 LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description) {
     file.close();
@@ -75,7 +74,7 @@ const char* open_model(std::string_view path, File& file) {
     file.fd = fd;
     struct stat st;
     if (::fstat(fd, &st) != 0) return kDeviceError;
-    if (S_ISDIR(st.st_mode)) return kPermissionDenied;
+    if (S_ISDIR(st.st_mode)) return kIsADirectory;
     if (!S_ISREG(st.st_mode)) return kAccessError;
     file.size = static_cast<uint64_t>(st.st_size);
     return nullptr;
