@@ -43,7 +43,7 @@ MenuState menu_state(const Settings& s) {
         {id::kStretchBGImage, r.BGImageFit == 1}, {id::kSurfaceLines, r.SurfaceLines == 1},
         {id::kBackFaceCull, r.BackFaceCull == 1}, {id::kDepthSort, r.DepthSort == 1},
         {id::kOrthographic, r.Orthographic == 1}, {id::kAsIsData, s.AsIsData == 1},
-        {id::kShading, s.Shading != 0},
+        {id::kShading, s.Shading != 0},           {id::kShowAxes, s.ShowAxes != 0},
     };
     return m;
 }

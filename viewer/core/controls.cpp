@@ -77,6 +77,8 @@ constexpr CommandEntry kMoreCommands[] = {
      kViews},
     {id::kShading, "Shaded Surfaces",
      "Light the surfaces from the viewer, so that their shape shows", true},
+    {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
+     true},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG file"},
@@ -97,6 +99,7 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, false, id::kViewTop},
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
+    {Key::A, false, id::kShowAxes},
 };
 
 std::string_view key_name(Key key) {
@@ -137,6 +140,8 @@ std::string_view key_name(Key key) {
         return "3";
     case Key::Digit7:
         return "7";
+    case Key::A:
+        return "A";
     }
     return {};
 }
