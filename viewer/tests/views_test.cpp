@@ -37,8 +37,11 @@ std::vector<Normal> drawn_faces() {
     int32_t n = 0, m = 0;
     stl_GetDataPointers(&p, &n, &t, &m);
     std::vector<Normal> faces;
+    kelvra_view view{};
+    kelvra_view_get(&view);
     for (int32_t i = 1; i <= m; ++i) {
-        if (!(t[i].Facing > 0)) continue;
+        // With the view's reflection a face toward the viewer has Facing < 0.
+        if (!(view.reflected ? t[i].Facing < 0 : t[i].Facing > 0)) continue;
         const Normal f = face_of(t[i], p);
         if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
     }
@@ -47,22 +50,26 @@ std::vector<Normal> drawn_faces() {
     return faces;
 }
 
+// Each view shows its side of the cube, with the model's axes where the view
+// puts them: a corner p as built lies at fit x (right . p) across and fit x
+// (up . p) up from the frame's centre, never mirrored.
 TEST_F(Views, EachViewShowsItsSideOfTheCubeUprightAndFitted) {
     start();
     viewer::run_command(v, id::kCube);
     v.settings.rs.BackFaceCull = 1;
+    const double r2 = 1 / std::sqrt(2.0), r6 = 1 / std::sqrt(6.0);
     const struct {
         int32_t command;
         std::vector<Normal> faces; // in the order drawn_faces gives
-        bool z_up;
+        std::array<double, 3> right, up;
     } cases[] = {
-        {id::kViewFront, {{0, -1, 0}}, true},
-        {id::kViewBack, {{0, 1, 0}}, true},
-        {id::kViewLeft, {{-1, 0, 0}}, true},
-        {id::kViewRight, {{1, 0, 0}}, true},
-        {id::kViewTop, {{0, 0, 1}}, false},
-        {id::kViewBottom, {{0, 0, -1}}, false},
-        {id::kViewIso, {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, true},
+        {id::kViewFront, {{0, -1, 0}}, {1, 0, 0}, {0, 0, 1}},
+        {id::kViewBack, {{0, 1, 0}}, {-1, 0, 0}, {0, 0, 1}},
+        {id::kViewLeft, {{-1, 0, 0}}, {0, -1, 0}, {0, 0, 1}},
+        {id::kViewRight, {{1, 0, 0}}, {0, 1, 0}, {0, 0, 1}},
+        {id::kViewTop, {{0, 0, 1}}, {1, 0, 0}, {0, 1, 0}},
+        {id::kViewBottom, {{0, 0, -1}}, {1, 0, 0}, {0, -1, 0}},
+        {id::kViewIso, {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, {r2, r2, 0}, {-r6, r6, 2 * r6}},
     };
     for (const auto& c : cases) {
         // Zoomed, moved and turned first: the view starts afresh.
@@ -74,23 +81,15 @@ TEST_F(Views, EachViewShowsItsSideOfTheCubeUprightAndFitted) {
         viewer::run_command(v, c.command);
         EXPECT_EQ(rec.repaints, renders + 1) << c.command;
         EXPECT_EQ(drawn_faces(), c.faces) << c.command;
-        const std::vector<PointRecord> p = points();
-        // Fitted as a fresh load fits: every corner 0.45 x the canvas's
-        // smaller side from the frame centre.
-        const double fit = 0.45 * std::min(rec.canvas->width, rec.canvas->height);
-        for (const PointRecord& q : p)
-            EXPECT_NEAR(std::sqrt(q.X * q.X + q.Y * q.Y + q.Z * q.Z), fit, 1e-3) << c.command;
-        if (c.z_up) {
-            // A top corner lies higher in the picture (smaller y) than the
-            // bottom corner below it.
-            for (const PointRecord& q : p) {
-                if (q.Z0 < 0) continue;
-                for (const PointRecord& r : p) {
-                    if (r.X0 == q.X0 && r.Y0 == q.Y0 && r.Z0 < 0) {
-                        EXPECT_LT(q.Y, r.Y - 100) << c.command;
-                    }
-                }
-            }
+        // Fitted as a fresh load fits: every corner (50 x sqrt 3 from the
+        // cube's centre) 0.45 x the canvas's smaller side from the frame's.
+        const double fit =
+            0.45 * std::min(rec.canvas->width, rec.canvas->height) / (50 * std::sqrt(3.0));
+        for (const PointRecord& q : points()) {
+            const double across = c.right[0] * q.X0 + c.right[1] * q.Y0 + c.right[2] * q.Z0;
+            const double up = c.up[0] * q.X0 + c.up[1] * q.Y0 + c.up[2] * q.Z0;
+            EXPECT_NEAR(q.X, fit * across, 1e-3) << c.command;
+            EXPECT_NEAR(-q.Y, fit * up, 1e-3) << c.command;
         }
     }
 }
