@@ -1,6 +1,7 @@
 // kelvra-render run as a program: what it writes, what it refuses, and one
 // frame compared with a reviewed golden picture.
 #include "fifo.h"
+#include "png_picture.h"
 #include "temp_folder.h"
 
 #include <cstdio> // before jpeglib.h, which needs FILE
@@ -54,25 +55,6 @@ std::string output_of(const std::string& command) {
         while (fgets(buf, sizeof buf, pipe)) out += buf;
         pclose(pipe);
     }
-    return out;
-}
-
-struct Rgb {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    uint32_t at(uint32_t x, uint32_t y) const {
-        const uint8_t* p = &bytes[(std::size_t(y) * width + x) * 3];
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-};
-
-std::optional<Rgb> read_png(const std::string& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    Rgb out{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr)) return std::nullopt;
     return out;
 }
 
