@@ -22,8 +22,8 @@ namespace {
 
 using kelvra_render::Options;
 
-// Message boxes go to standard error, as with no host, and a model-file error
-// fails the run.
+// Message boxes (a frame that runs out of memory) go to standard error, as
+// with no host, and fail the run.
 int32_t report(const char* text, const char*, uint32_t, void* user) {
     std::fprintf(stderr, "%s\n", text);
     *static_cast<bool*>(user) = true;
@@ -38,7 +38,7 @@ std::string picture_of_settings_file(const std::string& picture, const std::stri
     const std::string beside =
         (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + picture;
     if (platform::file_exists(beside)) return beside;
-    return platform::data_folder() + picture;
+    return platform::data_folder(false) + picture;
 }
 
 // The settings the render starts from: the settings file's defaults (or the
@@ -79,9 +79,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
 
 // The model in view as the viewer shows a new one (from the top), or, for a
 // standard view, as the view command shows it; then the asked turns, composed
-// in the view record and placed in one pass.
-void build_and_fit(const Options& o, const viewer::Settings& s) {
-    viewer::build_model(o.source, o.model, s.rs.GradientDir);
+// in the view record and placed in one pass. What the load found.
+kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
+    const kelvra_load_result loaded = viewer::build_model(o.source, o.model, s.rs.GradientDir);
     const std::optional<viewer::View> view = o.view        ? o.view
                                              : o.thumbnail ? std::optional(viewer::View::Iso)
                                                            : std::nullopt;
@@ -93,13 +93,14 @@ void build_and_fit(const Options& o, const viewer::Settings& s) {
     } else {
         viewer::fit_new_model(frame);
     }
-    if (!o.rotate_x && !o.rotate_y && !o.rotate_z) return;
+    if (!o.rotate_x && !o.rotate_y && !o.rotate_z) return loaded;
     kelvra_view record{};
-    if (!kelvra_view_get(&record)) return;
+    if (!kelvra_view_get(&record)) return loaded;
     if (o.rotate_x) record = viewer::turned(record, viewer::Axis::X, *o.rotate_x);
     if (o.rotate_y) record = viewer::turned(record, viewer::Axis::Y, *o.rotate_y);
     if (o.rotate_z) record = viewer::turned(record, viewer::Axis::Z, *o.rotate_z);
     kelvra_view_set(&record);
+    return loaded;
 }
 
 } // namespace
@@ -144,9 +145,12 @@ int main(int argc, char** argv) {
                          s.BGImage);
     }
 
-    build_and_fit(o, s);
+    const kelvra_load_result loaded = build_and_fit(o, s);
     int status = 0;
-    if (failed || stl_GetPointCount() < 0) {
+    if (loaded.status != KELVRA_LOAD_OK) {
+        std::fprintf(stderr, "kelvra-render: %s: %s\n", o.model.c_str(), loaded.message);
+        status = 1;
+    } else if (failed || stl_GetPointCount() < 0) {
         status = 1;
     } else if (stl_GetTriangleCount() == 0) {
         // An empty thumbnail would hide that there is nothing to show: a file

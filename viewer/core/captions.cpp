@@ -1,6 +1,8 @@
 #include "core/captions.h"
 
+#include "core/appearance.h"
 #include "core/controls.h"
+#include "core/data_views.h"
 #include "settings/number_format.h"
 
 #include <platform/text_field.h>
@@ -38,12 +40,21 @@ MenuState menu_state(const Settings& s) {
     };
     const Shape shape = model_shape(s);
     m.menu_checks = {
-        {id::kCube, shape == Shape::Cube},        {id::kSphere, shape == Shape::Sphere},
-        {id::kFile, shape == Shape::File},        {id::kMarkers, r.ShowMarkers == 1},
-        {id::kStretchBGImage, r.BGImageFit == 1}, {id::kSurfaceLines, r.SurfaceLines == 1},
-        {id::kBackFaceCull, r.BackFaceCull == 1}, {id::kDepthSort, r.DepthSort == 1},
-        {id::kOrthographic, r.Orthographic == 1}, {id::kAsIsData, s.AsIsData == 1},
-        {id::kShading, s.Shading != 0},           {id::kShowAxes, s.ShowAxes != 0},
+        {id::kCube, shape == Shape::Cube},
+        {id::kSphere, shape == Shape::Sphere},
+        {id::kFile, shape == Shape::File},
+        {id::kMarkers, r.ShowMarkers == 1},
+        {id::kStretchBGImage, r.BGImageFit == 1},
+        {id::kSurfaceLines, r.SurfaceLines == 1},
+        {id::kBackFaceCull, r.BackFaceCull == 1},
+        {id::kDepthSort, r.DepthSort == 1},
+        {id::kOrthographic, r.Orthographic == 1},
+        {id::kAsIsData, s.AsIsData == 1},
+        {id::kShading, s.Shading != 0},
+        {id::kShowAxes, s.ShowAxes != 0},
+        {id::kLookOutlined, appearance_of(s) == Appearance::Outlined},
+        {id::kLookShaded, appearance_of(s) == Appearance::Shaded},
+        {id::kLookShadedGradient, appearance_of(s) == Appearance::ShadedGradient},
     };
     return m;
 }
@@ -54,6 +65,8 @@ void update_menu_captions(Viewer& v) {
     call(v.ui.show_list, m.list_visible);
     for (const auto& [id, checked] : m.button_checks) call(v.ui.set_button_checked, id, checked);
     for (const auto& [id, checked] : m.menu_checks) call(v.ui.set_menu_checked, id, checked);
+    for (int column = 0; column < static_cast<int>(kListColumns.size()); ++column)
+        call(v.ui.set_list_tooltip, column, list_column_tooltip(v.settings, column));
 }
 
 } // namespace viewer

@@ -10,11 +10,9 @@
 #include <fcntl.h>
 #include <platform/ascii.h>
 #include <platform/files.h>
-#include <platform/services.h>
 #include <platform/text_field.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace viewer {
 namespace {
@@ -96,15 +94,17 @@ FollowResult reload_followed_file(Viewer& v) {
     // gives a fresh fit.
     kelvra_view view{};
     const bool kept = kelvra_view_get(&view) != 0;
-    std::vector<std::string> complaints;
-    {
-        platform::MessageCapture capture;
-        build_model(Shape::File, path, v.settings.rs.GradientDir);
-        complaints = capture.texts();
+    // A reload the user did not ask for shows no modal box: what the engine
+    // would have said in one is the note's text.
+    const kelvra_load_result loaded = build_model(Shape::File, path, v.settings.rs.GradientDir);
+    std::string why;
+    if (loaded.status != KELVRA_LOAD_OK) {
+        why = load_box_text();
+        if (why.empty()) why = loaded.message;
     }
     // Minimised, the fit waits for the window to come back: shown as new.
     const bool minimised = v.ui.is_minimised && v.ui.is_minimised();
-    if (kept && complaints.empty() && !minimised && kelvra_view_set(&view)) {
+    if (kept && why.empty() && !minimised && kelvra_view_set(&view)) {
         render_now(v);
     } else {
         show_new_model(v);
@@ -112,9 +112,7 @@ FollowResult reload_followed_file(Viewer& v) {
     update_menu_captions(v);
     set_standard_title(v);
     call(v.ui.model_built);
-    if (complaints.empty()) return {FollowOutcome::Loaded, {}};
-    std::string why;
-    for (const std::string& c : complaints) why += (why.empty() ? "" : "\r\n") + c;
+    if (why.empty()) return {FollowOutcome::Loaded, {}};
     return {FollowOutcome::Failed, why};
 }
 

@@ -30,9 +30,9 @@ std::string standard_title(const Settings& settings);
 std::string resolve_path(const Paths& paths, std::string_view path);
 // The folder of the files the program ships; ends in "/".
 std::string shared_folder(const Paths& paths);
-// The model file named among the program's arguments (the first that is not
-// an option or the reset switch), made absolute against the current folder;
-// empty when there is none.
+// The model file named among the program's arguments (the first of
+// read_arguments' files), made absolute against the current folder; empty
+// when there is none.
 std::string model_argument(const std::vector<std::string>& arguments);
 
 // The neighbouring model file of `current` in its folder: candidates are the
@@ -40,6 +40,12 @@ std::string model_argument(const std::vector<std::string>& arguments);
 // lower-case names; fewer than two give `current` back unchanged.
 std::string step_model_file(int direction, std::string_view current, std::string_view list,
                             const Paths& paths);
+
+// The message box stl_LoadObjectFromFile would have shown for the last file
+// loaded (kelvra_load_box_text), or "" where it shows none.
+std::string load_box_text();
+// Shows that box as the engine shows it; false when there is none.
+bool show_load_box();
 
 void set_standard_title(Viewer& v);
 // Builds the model Shape and CFN name, fits, turns, renders and retitles it.
