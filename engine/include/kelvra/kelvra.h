@@ -261,6 +261,58 @@ KELVRA_API int32_t kelvra_load_file(const char* path, kelvra_load_result* result
  * none. A host that keeps that export's boxes shows this one. */
 KELVRA_API BSTR kelvra_load_box_text(void);
 
+/* -- The print check --
+ * Overhangs that need support and the mesh's faults, drawn on the model. */
+
+/* From the next stl_Render on, in surfaces mode, facets that overhang by more
+ * than `degrees` (0 to 90; 0 turns it off, the default) are filled in
+ * `color` (a COLORREF), lit like the rest when shading is on. A facet
+ * overhangs when its normal N = (P2 - P1) x (P3 - P1) from the positions as
+ * built (X0, Y0, Z0), with +z the direction the model is built in, has
+ * Nz / |N| < -cos(degrees), unless all three corners lie on the bed: within
+ * 1/100000 of the model's largest size above its lowest Z0. Returns 1, or 0
+ * for an angle outside 0 to 90 (or not a number), which changes nothing. */
+KELVRA_API int32_t kelvra_set_overhang(double degrees, int32_t color);
+
+/* The area of the facets that overhang, in the model's units squared, as
+ * built; 0 without a model or with overhangs off. Takes one pass over the
+ * model. */
+KELVRA_API double kelvra_overhang_area(void);
+
+/* Whether lines and surfaces frames show the faults the mesh report found
+ * for the current model (see kelvra_mesh_job_keep_faults), from the next
+ * stl_Render on; 0, the default, shows none. Open edges (of one facet) and
+ * non-manifold edges (of three or more) are drawn two pixels wide, yellow
+ * and magenta, right after each facet they belong to in the drawing order,
+ * whether or not that facet faces the viewer; facets wound against their
+ * shell (see kelvra_mesh_report's `inconsistent_edges`: of an edge-connected
+ * group, those against its largest consistently wound region; on a tie the
+ * smaller winding) are filled orange and drawn when they face away. A
+ * closed, consistently wound model draws as without it. Returns the previous
+ * setting. */
+KELVRA_API int32_t kelvra_show_faults(int32_t show);
+
+/* One fault's place, in the current coordinates (frame pixels from the
+ * frame's centre, as X, Y, Z of the points). */
+#define KELVRA_FAULT_OPEN_EDGE 0
+#define KELVRA_FAULT_NON_MANIFOLD_EDGE 1
+#define KELVRA_FAULT_FLIPPED_FACET 2
+typedef struct kelvra_fault_place {
+    int32_t kind;     /* KELVRA_FAULT_* */
+    int32_t reserved; /* 0 */
+    double center[3]; /* the edge's middle, or the facet's centre */
+    double size;      /* the edge's length, or the facet's longest edge */
+} kelvra_fault_place; /* 40 bytes */
+
+/* The faults kept for the current model: the number of places (open edges
+ * first, then non-manifold edges, then flipped facets), with the counts of
+ * each kind in the pointers that are not NULL; all 0 when none are kept.
+ * kelvra_get_fault_place fills `place` for index 0 .. count - 1 and returns 1,
+ * or 0 for an index beyond them. */
+KELVRA_API int64_t kelvra_fault_places(int64_t* open_edges, int64_t* non_manifold_edges,
+                                       int64_t* flipped_facets);
+KELVRA_API int32_t kelvra_get_fault_place(int64_t index, kelvra_fault_place* place);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -327,6 +379,12 @@ KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report*
                                        const int32_t* stop);
 KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
 
+/* After a run that returned KELVRA_REPORT_DONE, on the engine's thread: the
+ * faults the run found become the current model's (what kelvra_show_faults
+ * draws and kelvra_fault_places lists), when the job's model is still the
+ * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
+KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
+
 #ifdef __cplusplus
 }
 #define KELVRA_LAYOUT_ASSERT(cond) static_assert(cond, #cond)
@@ -389,6 +447,7 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_view) == 104);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, offset) == 72);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, reflected) == 96);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, known) == 100);
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_fault_place) == 40);
 
 KELVRA_LAYOUT_ASSERT(sizeof(kelvra_load_result) == 536);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
