@@ -38,6 +38,9 @@ inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
+// Measuring.
+inline constexpr int32_t kMeasure = 600, kDimensions = 601, kCopyMeasurements = 602;
+inline constexpr int32_t kClearMeasurements = 603;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -82,7 +85,10 @@ enum class Key {
     Digit0,
     Digit1,
     Digit3,
-    Digit7
+    Digit7,
+    M,
+    D,
+    Escape
 };
 
 struct Shortcut {
