@@ -40,8 +40,9 @@ const char* describe_open_error(int error, const std::string& path) {
         return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR:
         return kPermissionDenied;
+    case EISDIR:
+        return kIsADirectory;
     case ENAMETOOLONG:
         return kBadFileName;
     default:
@@ -49,8 +50,8 @@ const char* describe_open_error(int error, const std::string& path) {
     }
 }
 
-// The first five bytes name the form; a file that cannot be opened or read
-// gives zeros, so the binary reader is chosen and reports the failure.
+} // namespace
+
 bool starts_with_solid(std::string_view path) {
     File file;
     if (open_model(path, file) != nullptr) return false;
@@ -59,8 +60,6 @@ bool starts_with_solid(std::string_view path) {
     for (unsigned char& c : head) c = static_cast<unsigned char>(c | 0x20);
     return std::memcmp(head, "solid", 5) == 0;
 }
-
-} // namespace
 
 LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description) {
     file.close();
@@ -76,7 +75,7 @@ const char* open_model(std::string_view path, File& file) {
     file.fd = fd;
     struct stat st;
     if (::fstat(fd, &st) != 0) return kDeviceError;
-    if (S_ISDIR(st.st_mode)) return kPermissionDenied;
+    if (S_ISDIR(st.st_mode)) return kIsADirectory;
     if (!S_ISREG(st.st_mode)) return kAccessError;
     file.size = static_cast<uint64_t>(st.st_size);
     return nullptr;
