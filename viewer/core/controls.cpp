@@ -85,6 +85,8 @@ constexpr CommandEntry kMoreCommands[] = {
      kAppearance},
     {id::kLookShadedGradient, "Shaded with gradient",
      "Lit surfaces in the height gradient, without outlines", true, kAppearance},
+    {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
+     true},
     {id::kMenuSeparator, "-", ""},
     {id::kMeasure, "Measure",
      "Click points on the model for their distance, angle and the diameter through three", true},
@@ -110,6 +112,7 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, false, id::kViewTop},
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
+    {Key::A, false, id::kShowAxes},
     {Key::M, false, id::kMeasure},
     {Key::D, false, id::kDimensions},
     {Key::Escape, false, id::kClearMeasurements},
@@ -153,6 +156,8 @@ std::string_view key_name(Key key) {
         return "3";
     case Key::Digit7:
         return "7";
+    case Key::A:
+        return "A";
     case Key::M:
         return "M";
     case Key::D:
