@@ -23,6 +23,9 @@ const char* const kUsage =
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
+    "  --antialias N          smooth edges: the picture drawn as at N times the size\n"
+    "                         (1 to 4; 1, the engine's own frame, unless --thumbnail,\n"
+    "                         which draws at 3), points and lines as wide again\n"
     "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
     "                         refitted and turned so that that side faces the viewer\n"
     "  --settings FILE        a viewer settings file (section \"All\"); its relative\n"
@@ -193,6 +196,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
                 return fail("--thumbnail needs a size of 1 to 16384");
             o.width = o.height = static_cast<int>(side);
             o.thumbnail = true;
+        } else if (a == "--antialias") {
+            long n = 0;
+            if (!value(v) || !parse_int(v, n) || n < 1 || n > 4)
+                return fail("--antialias needs 1, 2, 3 or 4");
+            o.antialias = static_cast<int>(n);
         } else if (a == "--view") {
             if (!value(v) || !viewer::view_named(v))
                 return fail("--view needs front, back, left, right, top, bottom or iso");
