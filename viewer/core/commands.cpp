@@ -7,6 +7,7 @@
 #include "core/data_views.h"
 #include "core/events.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
 #include "view/new_model.h"
@@ -235,6 +236,9 @@ constexpr CommandAction kActions[] = {
     {id::kLookShadedGradient, show_look<Appearance::ShadedGradient>},
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
+    {id::kOverhangs, toggle_overhangs},
+    {id::kOverhangAngle, prompt_overhang},
+    {id::kShowFaults, toggle_faults},
 };
 
 } // namespace

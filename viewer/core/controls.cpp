@@ -86,6 +86,13 @@ constexpr CommandEntry kMoreCommands[] = {
     {id::kLookShadedGradient, "Shaded with gradient",
      "Lit surfaces in the height gradient, without outlines", true, kAppearance},
     {id::kMenuSeparator, "-", ""},
+    {id::kOverhangs, "Overhangs",
+     "Colour the surfaces that face down too steeply to print without support", true},
+    {id::kOverhangAngle, "Overhang Angle ...",
+     "The steepest slope from the bed that prints without support"},
+    {id::kShowFaults, "Show Faults",
+     "Mark open and non-manifold edges and flipped facets on the model", true},
+    {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
     {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
@@ -98,6 +105,9 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::S, true, id::kSavePicture},
     {Key::L, true, id::kShading},
     {Key::I, true, id::kMeshReport},
+    {Key::O, false, id::kOverhangs},
+    {Key::A, false, id::kOverhangAngle},
+    {Key::F, false, id::kShowFaults},
     {Key::Digit1, false, id::kViewFront},
     {Key::Digit1, true, id::kViewBack},
     {Key::Digit3, true, id::kViewLeft},
@@ -137,6 +147,10 @@ std::string_view key_name(Key key) {
         return "O";
     case Key::S:
         return "S";
+    case Key::A:
+        return "A";
+    case Key::F:
+        return "F";
     case Key::Digit0:
         return "0";
     case Key::Digit1:
