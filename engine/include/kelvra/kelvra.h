@@ -313,6 +313,58 @@ KELVRA_API int64_t kelvra_fault_places(int64_t* open_edges, int64_t* non_manifol
                                        int64_t* flipped_facets);
 KELVRA_API int32_t kelvra_get_fault_place(int64_t index, kelvra_fault_place* place);
 
+/* -- Picking points on the picture --
+ * Frame pixels are counted from the top-left corner of the top-left pixel:
+ * pixel (i, j) spans [i, i + 1) x [j, j + 1), its centre at (i + 0.5,
+ * j + 0.5), and the frame draws a point of current coordinates X, Y at
+ * (CenterX + X + 0.5, CenterY + Y + 0.5) there. */
+typedef struct kelvra_pick {
+    double x, y, z;   /* the point in the model's coordinates as built (X0, Y0, Z0) */
+    int32_t point;    /* the Points record (1-based) it snapped to, 0 when none */
+    int32_t triangle; /* the Triangles record (1-based, as the last frame left them) under it,
+                         0 when none */
+} kelvra_pick;        /* 32 bytes */
+
+/* Keeps, from the next stl_Render on, a record of the item each pixel of the
+ * frame shows (4 bytes a pixel), so that kelvra_pick_at answers at once on
+ * any model; 0 gives the memory back. Off by default: a frame then does no
+ * work for picking. Returns 1. */
+KELVRA_API int32_t kelvra_set_pick_record(int32_t on);
+
+/* The model point under frame position (x, y) as the last stl_Render drew it:
+ * 1 and *out set, or 0 with *out zeroed over the background, with no model,
+ * or after a new model or stl_SetData since that frame's store.
+ *   - surfaces: the point under (x, y) on the triangle painted at that pixel
+ *     (its weights taken from the current X, Y of its corners, the point
+ *     from their X0, Y0, Z0), point 0;
+ *   - lines: likewise on the triangle whose line is painted there;
+ *   - points: the point whose disc is painted there, triangle 0;
+ *   - with snap > 0, first: the nearest corner within snap pixels that the
+ *     frame shows (one of the items it painted within a pixel of the
+ *     corner's own pixel uses it), also off the model's edge; ties go to the
+ *     corner nearer the viewer (larger Z), then to the lower record. Its
+ *     triangle is the one that shows it. Snapping looks at most 64 pixels
+ *     away.
+ * `triangle` holds until the next frame reorders the records. With the
+ * record of kelvra_set_pick_record a pick reads a few pixels of it; without
+ * it the same answer is painted again from what the frame drew near (x, y). */
+KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out);
+
+/* Where the model point (x, y, z) as built lies on the frame now, in the
+ * frame pixels of kelvra_pick_at: CenterX + X + 0.5 and CenterY + Y + 0.5 of
+ * (X, Y, Z) = linear * (x, y, z) + offset of the view record, within 0.05
+ * pixel of where the frame draws it. Returns 1, or 0 with no model or an
+ * unknown view record (see kelvra_view), leaving *fx and *fy as they were. */
+KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy);
+
+/* Whether the model is being turned from frame to frame (a drag, a spin, a
+ * held key): nonzero from the turn's start to its end, then 0 (the default).
+ * While it is set, the frames of a large model keep the memory each turned
+ * frame needs (about 75 bytes a facet) for the next; at 0 it is given back
+ * at once, and a frame gives it back after drawing. The picture is the same
+ * either way. */
+KELVRA_API void kelvra_set_turning(int32_t turning);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -322,8 +374,11 @@ KELVRA_API int32_t kelvra_get_fault_place(int64_t index, kelvra_fault_place* pla
  * every other figure. A facet with two corners on one vertex has no edges
  * and belongs to no shell.
  *
+ * Every count is the same in any order of the facets.
+ *
  * The caller owns the record. The report works on all cores, in memory of
- * its own (at most 48 bytes a facet), all freed before it returns. */
+ * its own (at most 48 bytes a facet and 12 a distinct vertex), all freed
+ * before it returns. */
 typedef struct kelvra_mesh_report {
     int64_t facets;             /* the model's triangles */
     int64_t vertices;           /* distinct corner positions */
@@ -384,6 +439,19 @@ KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
  * draws and kelvra_fault_places lists), when the job's model is still the
  * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
 KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
+
+/* A job on the STL file at `path` (a NUL-terminated name) rather than on the
+ * model, for a client that wants the report without the model: a binary
+ * file is read straight into the report's own arrays (each distinct corner
+ * once, three indices a facet), leaving the model as it is, with a third of
+ * the memory a model would take. An ASCII file is read into the model, as
+ * kelvra_load_file reads it (with no window to notify and no gradient), and
+ * the job begun on it. Fills *result (may be
+ * NULL) as kelvra_load_file does and shows no message box; gives NULL unless
+ * the file was read (KELVRA_LOAD_OK or KELVRA_LOAD_TRUNCATED), or when memory
+ * is short for the job. Run and free the job as above; it is stopped, as one
+ * begun on the model is, when a model is built. */
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path, kelvra_load_result* result);
 
 #ifdef __cplusplus
 }
@@ -454,6 +522,11 @@ KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_held) == 8);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_announced) == 16);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, message) == 24);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_pick) == 32);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, z) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, point) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, triangle) == 28);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

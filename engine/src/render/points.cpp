@@ -1,6 +1,7 @@
 #include "points.h"
 
 #include "parallel.h"
+#include "prefetch.h"
 #include "shading.h"
 #include "triangles.h"
 
@@ -132,6 +133,7 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
     PointRecord* draw_points = st.draw_points.data();
     RenderScratch& sc = scratch();
     const KeyIndex* order = s.DepthSort ? point_order(points, count, sc) : nullptr;
+    sc.draw_point_order = order;
 
     const DiscStyle style{s.Gradient != 0,
                           s.ShowMarkers != 0,
@@ -146,8 +148,8 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
         if (order && i + kRecordsAhead < end) {
             const char* ahead =
                 reinterpret_cast<const char*>(points + order[i + kRecordsAhead].index);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(PointRecord) - 1);
+            prefetch(ahead);
+            prefetch(ahead + sizeof(PointRecord) - 1);
         }
         PointRecord r = points[order ? order[i].index : i + 1];
         r.ScreenX = r.X;
