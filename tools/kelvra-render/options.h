@@ -26,6 +26,7 @@ struct Options {
     // --thumbnail: shaded and in the isometric view unless told otherwise.
     bool thumbnail = false;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or an error text for a command line that makes no sense.
