@@ -23,8 +23,15 @@ const char* const kUsage =
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
-    "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
-    "                         refitted and turned so that that side faces the viewer\n"
+    "  --view NAME            the model refitted and seen from one side instead of\n"
+    "                         from the top (+x right, +y up, seen from +z):\n"
+    "                           front   from -y: x right, z up\n"
+    "                           back    from +y: -x right, z up\n"
+    "                           right   from +x: y right, z up\n"
+    "                           left    from -x: -y right, z up\n"
+    "                           top     from +z: x right, y up\n"
+    "                           bottom  from -z: x right, -y up\n"
+    "                           iso     from (1, -1, 1), z up: front, right and top\n"
     "  --settings FILE        a viewer settings file (section \"All\"); its relative\n"
     "                           BGImage is found beside it or in the viewer's data folder\n"
     "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
@@ -32,12 +39,14 @@ const char* const kUsage =
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
     "                           Shading (1: lit by a light at the viewer)\n"
+    "                           ShowAxes (1: the x, y, z axes in the lower left corner)\n"
     "                           Overhang (degrees, 0 to 90: surfaces facing down more\n"
     "                           steeply in OverhangColor; 0 off) OverhangColor\n"
     "                           ShowFaults (1: open and non-manifold edges and flipped\n"
     "                           facets marked); thumbnails ignore these three\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
-    "                         turns after the fit (and the view), in the order x, y, z\n"
+    "                         turns of the picture after the fit (and the view), in the\n"
+    "                           order x, y, z, about the frame's axes (x right, y down)\n"
     "  --help                 this text\n"
     "  --version              the program's and the engine's versions\n"
     "  --                     the arguments after it are files, whatever they start with\n"
@@ -82,6 +91,7 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImageFit", kFlag},
     {"BGImage", nullptr},
     {"Shading", kFlag},
+    {"ShowAxes", kFlag},
     {"Overhang", "degrees from the bed, 0 (off) to 90", 0, 90, true},
     {"OverhangColor", kColour},
     {"ShowFaults", kFlag},

@@ -85,6 +85,8 @@ constexpr CommandEntry kMoreCommands[] = {
      kAppearance},
     {id::kLookShadedGradient, "Shaded with gradient",
      "Lit surfaces in the height gradient, without outlines", true, kAppearance},
+    {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
+     true},
     {id::kMenuSeparator, "-", ""},
     {id::kOverhangs, "Overhangs",
      "Colour the surfaces that face down too steeply to print without support", true},
@@ -106,7 +108,7 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::L, true, id::kShading},
     {Key::I, true, id::kMeshReport},
     {Key::O, false, id::kOverhangs},
-    {Key::A, false, id::kOverhangAngle},
+    {Key::D, false, id::kOverhangAngle},
     {Key::F, false, id::kShowFaults},
     {Key::Digit1, false, id::kViewFront},
     {Key::Digit1, true, id::kViewBack},
@@ -115,6 +117,7 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, false, id::kViewTop},
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
+    {Key::A, false, id::kShowAxes},
 };
 
 std::string_view key_name(Key key) {
@@ -147,8 +150,8 @@ std::string_view key_name(Key key) {
         return "O";
     case Key::S:
         return "S";
-    case Key::A:
-        return "A";
+    case Key::D:
+        return "D";
     case Key::F:
         return "F";
     case Key::Digit0:
@@ -159,6 +162,8 @@ std::string_view key_name(Key key) {
         return "3";
     case Key::Digit7:
         return "7";
+    case Key::A:
+        return "A";
     }
     return {};
 }

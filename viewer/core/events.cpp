@@ -3,6 +3,7 @@
 #include "core/data_views.h"
 #include "core/print_check.h"
 #include "settings/number_format.h"
+#include "view/axes.h"
 #include "view/new_model.h"
 #include "view/print_check.h"
 
@@ -64,6 +65,7 @@ void render_now(Viewer& v) {
     apply_print_check(v.settings);
     update_readout(v);
     stl_Render(&v.settings.rs);
+    if (v.settings.ShowAxes) draw_axes(v.settings.rs.TargetDC);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();
     show_frame_time(v);

@@ -58,8 +58,8 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
         // On a dark band of its own, readable over any picture.
         const QFontMetrics m = painter.fontMetrics();
         const int pad = 4;
-        const QRect band(0, height() - m.height() - 2 * pad,
-                         m.horizontalAdvance(readout_) + 2 * pad, m.height() + 2 * pad);
+        const int w = m.horizontalAdvance(readout_) + 2 * pad, h = m.height() + 2 * pad;
+        const QRect band(width() - w, height() - h, w, h);
         painter.fillRect(band, QColor(0, 0, 0, 160));
         painter.setPen(Qt::white);
         painter.drawText(band, Qt::AlignCenter, readout_);

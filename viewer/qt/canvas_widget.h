@@ -21,7 +21,7 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
-    // A line of text drawn over the picture's bottom-left corner, not into
+    // A line of text drawn over the picture's bottom-right corner, not into
     // it; "" for none.
     void set_readout(const QString& text);
     const QString& readout() const { return readout_; }

@@ -94,8 +94,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_O;
     case K::S:
         return Qt::Key_S;
-    case K::A:
-        return Qt::Key_A;
+    case K::D:
+        return Qt::Key_D;
     case K::F:
         return Qt::Key_F;
     case K::Digit0:
@@ -106,6 +106,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_3;
     case K::Digit7:
         return Qt::Key_7;
+    case K::A:
+        return Qt::Key_A;
     }
     return Qt::Key_unknown;
 }

@@ -112,6 +112,7 @@ constexpr SettingKey kKeys[] = {
     key<&S::Shading>("Shading", "0"),
     key<&S::PictureFolder>("PictureFolder", ""),
     key<&S::FollowFile>("FollowFile", "1"),
+    key<&S::ShowAxes>("ShowAxes", "0"),
     key<&S::Overhang>("Overhang", "0"),
     key<&S::OverhangColor>("OverhangColor", "2105568"),
     key<&S::ShowFaults>("ShowFaults", "0"),

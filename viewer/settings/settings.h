@@ -45,6 +45,7 @@ struct Settings {
     int32_t Shading = 0;          // non-zero: lines and surfaces lit by a light at the viewer
     char PictureFolder[260] = {}; // where Save Picture last saved; empty: the user's pictures
     int32_t FollowFile = 0;       // non-zero: the model is read again when its file is saved again
+    int32_t ShowAxes = 0;         // non-zero: the axes indicator in the picture's corner
     // The print check: facets overhanging by more than Overhang degrees
     // (0 to 90; 0 off) in OverhangColor, and the mesh's faults on the model.
     float Overhang = 0;
@@ -77,7 +78,7 @@ struct SettingKey {
 
 // Every key in the order it is read and written: Left .. SurfaceLines,
 // CustomColorC00 .. CustomColorC15, then Shading, PictureFolder, FollowFile,
-// Overhang, OverhangColor and ShowFaults.
+// ShowAxes, Overhang, OverhangColor and ShowFaults.
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);
