@@ -1,6 +1,7 @@
 // kelvra-render: draws a model headless, as the viewer would show it, into a
 // PNG or JPEG picture. Also a file-manager thumbnailer (--thumbnail SIZE IN
 // -o OUT).
+#include "antialias.h"
 #include "jpeg_writer.h"
 #include "options.h"
 #include "png_writer.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
             kelvra_mesh_report report; // the faults are the report's
             kelvra_measure_mesh(&report);
         }
-        stl_Render(&s.rs);
+        kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);
