@@ -54,6 +54,7 @@ void CanvasWidget::set_readout(const QString& text) {
 void CanvasWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), image_);
+    if (paint_over) paint_over(painter);
     if (!readout_.isEmpty()) {
         // On a dark band of its own, readable over any picture.
         const QFontMetrics m = painter.fontMetrics();
