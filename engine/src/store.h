@@ -59,6 +59,7 @@ struct Store {
     // from it; only the exports read it otherwise.
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
+    kelvra_section section{};              // kelvra_set_section; axis 0: none
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;

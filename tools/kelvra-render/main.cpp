@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include <view/new_model.h>
+#include <view/section.h>
 #include <view/standard_views.h>
 
 namespace {
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kelvra-render: %s\n\n%s", parsed.error.c_str(),
-                     kelvra_render::kUsage);
+        std::fprintf(stderr, "kelvra-render: %s\n%s", parsed.error.c_str(),
+                     parsed.error_alone ? "" : (std::string("\n") + kelvra_render::kUsage).c_str());
         return 2;
     }
     const Options& o = parsed.options;
@@ -158,6 +159,12 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
+        viewer::apply_section(s);
+        if (o.section) {
+            const kelvra_section cut{o.section->axis, o.section->keep, o.section->at,
+                                     s.SectionColor, 0};
+            kelvra_set_section(&cut);
+        }
         stl_Render(&s.rs);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

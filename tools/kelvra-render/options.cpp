@@ -31,9 +31,14 @@ const char* const kUsage =
     "                           Details Gradient GradientDir PointColor LineColor\n"
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
-    "                           Shading (1: lit by a light at the viewer)\n"
+    "                           Shading (1: lit by a light at the viewer) Section\n"
+    "                           SectionAt SectionKeep SectionColor\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
     "                         turns after the fit (and the view), in the order x, y, z\n"
+    "  --section AXIS=VALUE[,above|,below]\n"
+    "                         cuts the model where x, y or z as built is VALUE and\n"
+    "                           keeps what lies below (or above) the plane; the cut\n"
+    "                           face is filled in SectionColor\n"
     "  --help                 this text\n"
     "\n"
     "Values are numbers as the settings file holds them (3, 2.5, &HFF): Details 1 to\n"
@@ -75,6 +80,10 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImageFit", kFlag},
     {"BGImage", nullptr},
     {"Shading", kFlag},
+    {"Section", "0 (none), 1 (x), 2 (y) or 3 (z)", 0, 3},
+    {"SectionAt", "a number of model units"},
+    {"SectionKeep", "0 (at or below) or 1 (at or above)", 0, 1},
+    {"SectionColor", kColour},
 };
 
 const RenderKey* find_render_key(const std::string& key) {
@@ -200,6 +209,17 @@ Parsed parse_options(const std::vector<std::string>& args) {
             float angle = 0;
             if (!value(v) || !parse_angle(v, angle)) return fail(a + " needs an angle in radians");
             (a == "--rotate-x" ? o.rotate_x : a == "--rotate-y" ? o.rotate_y : o.rotate_z) = angle;
+        } else if (a == "--section") {
+            viewer::SectionOption section;
+            if (!value(v)) {
+                p.error_alone = true;
+                return fail("--section needs AXIS=VALUE[,above|,below]");
+            }
+            if (std::string why = viewer::parse_section_option(v, true, section); !why.empty()) {
+                p.error_alone = true;
+                return fail("--section " + v + ": " + why);
+            }
+            o.section = section;
         } else if (a.size() > 1 && a[0] == '-') {
             return fail("unknown option " + a);
         } else {

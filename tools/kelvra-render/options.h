@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <view/section.h>
 #include <view/standard_views.h>
 
 namespace kelvra_render {
@@ -25,13 +26,16 @@ struct Options {
     std::optional<viewer::View> view;
     // --thumbnail: shaded and in the isometric view unless told otherwise.
     bool thumbnail = false;
+    // --section: in place of the settings' section.
+    std::optional<viewer::SectionOption> section;
     bool help = false;
 };
 
 // The options, or an error text for a command line that makes no sense.
 struct Parsed {
     Options options;
-    std::string error; // empty when the command line is good
+    std::string error;        // empty when the command line is good
+    bool error_alone = false; // a bad value of --section: the one line, without the usage
 };
 
 Parsed parse_options(const std::vector<std::string>& args);

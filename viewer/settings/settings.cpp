@@ -111,6 +111,10 @@ constexpr SettingKey kKeys[] = {
     key<&S::Shading>("Shading", "0"),
     key<&S::PictureFolder>("PictureFolder", ""),
     key<&S::FollowFile>("FollowFile", "1"),
+    key<&S::Section>("Section", "0"),
+    key<&S::SectionAt>("SectionAt", "0"),
+    key<&S::SectionKeep>("SectionKeep", "0"),
+    key<&S::SectionColor>("SectionColor", "33023"),
 };
 
 bool same_key(std::string_view a, std::string_view b) {

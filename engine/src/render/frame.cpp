@@ -6,6 +6,7 @@
 #include "guarded.h"
 #include "parallel.h"
 #include "points.h"
+#include "section_cut.h"
 #include "store.h"
 #include "triangles.h"
 
@@ -35,6 +36,7 @@ namespace {
 
 // Steps 4 to 6 for the frame's mode.
 Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
+    begin_cut(st);
     switch (s.Details) {
     case KELVRA_DETAILS_POINTS:
         return prepare_points(st, s, bands);
@@ -113,11 +115,13 @@ void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Mod
                 break;
             case ModelKind::Lines:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    if (t.pixel & kClipped) return draw_clipped(band, c, t, line_pixel, false);
                     draw_triangle(band, c, t.p, t.pixel, false, 0);
                 });
                 break;
             case ModelKind::Surfaces:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    if (t.pixel & kClipped) return draw_clipped(band, c, t, line_pixel, true);
                     const uint32_t fill = t.pixel & kColourBits;
                     draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
                                   fill);
@@ -195,7 +199,10 @@ void render(const RenderSettings& given) {
     const canvas::Surface frame = canvas::select(st.image_dc);
     if (frame.width != model.width || frame.height != model.height) model = {};
 
-    if (frame.width > 0 && frame.height > 0) draw_frame(frame, s, model);
+    if (frame.width > 0 && frame.height > 0) {
+        draw_frame(frame, s, model);
+        draw_cut(frame, s, st, model.kind);
+    }
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
     // Selected again: the window procedure may have replaced the frame.

@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 #include "points.h"
+#include "section_cut.h"
 #include "shading.h"
 #include "stream_copy.h"
 
@@ -54,6 +55,7 @@ struct TrianglePass {
     TriangleRecord* sorted;
     KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
+    const FrameCut* cut; // the section, or null
 };
 
 // The pass of a frame of `s`, with the projection it asks for.
@@ -119,6 +121,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         sort ? sc.sorted.try_get(count) : nullptr,
         nullptr,
         &bands,
+        frame_cut(),
     };
 }
 
@@ -257,10 +260,15 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
             r.Facing = t.Facing;
     }
     if (!visible) return false;
+    const CutSide side = f.cut ? f.cut->side_of(t) : CutSide::Kept;
+    if (side == CutSide::Beyond) return false;
     if (!have_corners) read_corners();
     uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
     if (f.lit) pixel = shaded(pixel, weight_of(f, t));
+    if (side == CutSide::Across)
+        return clipped_entry(*f.cut, t, p1, p2, p3, f.cx, f.cy, pixel, f.outlines, *f.bands,
+                             staged);
     return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, f.outlines, *f.bands, staged);
 }
 
