@@ -80,12 +80,6 @@ LoopShape shape_of(const PointRecord* points, const section::Outline& o,
     return shape;
 }
 
-// Whether the reflection parity of the current coordinates is odd: the
-// frame then sees the mirror image's sides.
-bool reflected(const Store&) {
-    return false;
-}
-
 } // namespace
 
 void draw_cut(const canvas::Surface& frame, const RenderSettings& s, const Store& st,
@@ -127,7 +121,7 @@ void draw_cut(const canvas::Surface& frame, const RenderSettings& s, const Store
             if (std::fabs(shape.plane_area) > std::fabs(largest.plane_area)) largest = shape;
         }
         const double out_of_kept = cut->beyond == 1 ? 1 : -1;
-        const double parity = reflected(st) ? -1 : 1;
+        const double parity = st.view.reflected != 0 ? -1 : 1;
         facing = out_of_kept * parity * largest.plane_area * largest.normal[2] > 0;
         const double* n = largest.normal;
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "band_bins.h"
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "section/section.h"
 #include "store.h"
 
