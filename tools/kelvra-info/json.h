@@ -4,11 +4,20 @@
 
 #include <kelvra/kelvra.h>
 #include <string>
+#include <vector>
 
 namespace kelvra_info {
 
 // The report of `file` as a JSON object.
 std::string report_json(const std::string& file, const kelvra_mesh_report& r);
+
+// The figures of sections of one model, as a JSON list of objects.
+struct MeasuredSection {
+    int32_t axis;
+    double at;
+    kelvra_section_figures figures;
+};
+std::string sections_json(const std::vector<MeasuredSection>& sections);
 
 // The object for a file that was not read: its name and the engine's message.
 std::string error_json(const std::string& file, const std::string& message);

@@ -1,17 +1,20 @@
 // kelvra-info: the mesh report of STL files, for people or (--json) scripts.
 #include "json.h"
 
+#include <algorithm>
 #include <core/mesh_report_text.h>
+#include <core/section_text.h>
 #include <cstdio>
 #include <cstring>
 #include <kelvra/kelvra.h>
 #include <string>
 #include <vector>
+#include <view/section.h>
 
 namespace {
 
 const char* const kUsage =
-    "Usage: kelvra-info [--json] FILE...\n"
+    "Usage: kelvra-info [--json] [--section AXIS=VALUE]... FILE...\n"
     "\n"
     "Reads each STL file (binary or ASCII) and reports what it is made of and\n"
     "whether it is a closed solid: facets, vertices, size, surface area,\n"
@@ -20,6 +23,10 @@ const char* const kUsage =
     "units (STL files carry none; most use millimetres).\n"
     "\n"
     "  --json      one JSON object a file, one a line, in the order given\n"
+    "  --section AXIS=VALUE\n"
+    "              adds the section where x, y or z is VALUE: its area (inside\n"
+    "              the closed loops, a loop within a loop a hole), perimeter,\n"
+    "              loops, open chains and box; repeatable\n"
     "  -h, --help  this text\n"
     "  --          the arguments after it are files, whatever they start with\n"
     "\n"
@@ -65,6 +72,13 @@ const char* const kUsage =
     "                         what is wrong and how many\n"
     "  units                  \"units as in the file; most STL files use\n"
     "                         millimetres\"\n"
+    "  sections               with --section, a list of one object a section:\n"
+    "                         axis, at, area, perimeter, loops, open_chains, and\n"
+    "                         the box min and max, [x, y, z] (null when the\n"
+    "                         plane misses the model)\n"
+    "A corner exactly on a section's plane counts as lying a hair beyond it\n"
+    "(toward +axis): the section at a box's top face is that face, at its bottom\n"
+    "face it is empty.\n"
     "A file that cannot be read gives {\"file\": ..., \"error\": MESSAGE}.\n"
     "\n"
     "Exit status: 0 when every file was read, 1 when one was not (the\n"
@@ -89,6 +103,7 @@ std::string plain_lines(const std::string& text) {
 int main(int argc, char** argv) {
     bool json = false;
     std::vector<std::string> files;
+    std::vector<viewer::SectionOption> sections;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -99,6 +114,19 @@ int main(int argc, char** argv) {
             return 0;
         } else if (options && a == "--json") {
             json = true;
+        } else if (options && a == "--section") {
+            viewer::SectionOption section;
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kelvra-info: --section needs AXIS=VALUE\n");
+                return 2;
+            }
+            const std::string value = argv[++i];
+            if (const std::string why = viewer::parse_section_option(value, false, section);
+                !why.empty()) {
+                std::fprintf(stderr, "kelvra-info: --section %s: %s\n", value.c_str(), why.c_str());
+                return 2;
+            }
+            sections.push_back(section);
         } else if (options && a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "kelvra-info: unknown option %s (see kelvra-info --help)\n",
                          a.c_str());
@@ -134,11 +162,34 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        std::vector<kelvra_info::MeasuredSection> measured_sections;
+        for (const viewer::SectionOption& section : sections) {
+            kelvra_info::MeasuredSection m{section.axis, section.at, {}};
+            if (kelvra_measure_section(section.axis, section.at, &m.figures) !=
+                KELVRA_REPORT_DONE) {
+                std::fprintf(stderr, "kelvra-info: %s: out of memory for the section\n",
+                             file.c_str());
+                status = 1;
+            }
+            measured_sections.push_back(m);
+        }
         if (json) {
-            std::printf("%s\n", kelvra_info::report_json(file, r).c_str());
+            std::string o = kelvra_info::report_json(file, r);
+            if (!sections.empty())
+                o.insert(o.size() - 1,
+                         ",\"sections\":" + kelvra_info::sections_json(measured_sections));
+            std::printf("%s\n", o.c_str());
         } else {
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
                         viewer::mesh_report_text(r, "  ").c_str());
+            for (const kelvra_info::MeasuredSection& m : measured_sections) {
+                const auto lines = viewer::section_lines(m.axis, m.at, m.figures);
+                std::size_t width = 0;
+                for (const auto& line : lines) width = std::max(width, line.first.size());
+                for (const auto& [label, value] : lines)
+                    std::printf("  %s:%s%s\n", label.c_str(),
+                                std::string(width + 2 - label.size(), ' ').c_str(), value.c_str());
+            }
         }
     }
     return status;
