@@ -44,7 +44,9 @@ MenuState menu_state(const Settings& s) {
         {id::kStretchBGImage, r.BGImageFit == 1}, {id::kSurfaceLines, r.SurfaceLines == 1},
         {id::kBackFaceCull, r.BackFaceCull == 1}, {id::kDepthSort, r.DepthSort == 1},
         {id::kOrthographic, r.Orthographic == 1}, {id::kAsIsData, s.AsIsData == 1},
-        {id::kShading, s.Shading != 0},
+        {id::kShading, s.Shading != 0},           {id::kSectionOff, s.Section == 0},
+        {id::kSectionX, s.Section == 1},          {id::kSectionY, s.Section == 2},
+        {id::kSectionZ, s.Section == 3},          {id::kSectionKeepOther, s.SectionKeep != 0},
     };
     return m;
 }

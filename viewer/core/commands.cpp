@@ -7,6 +7,7 @@
 #include "core/events.h"
 #include "core/model_sources.h"
 #include "core/save_picture.h"
+#include "core/section_view.h"
 #include "core/value_prompts.h"
 #include "view/new_model.h"
 #include "view/standard_views.h"
@@ -224,6 +225,15 @@ constexpr CommandAction kActions[] = {
      }},
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
+    {id::kSectionOff, [](Viewer& v) { choose_section(v, 0); }},
+    {id::kSectionX, [](Viewer& v) { choose_section(v, 1); }},
+    {id::kSectionY, [](Viewer& v) { choose_section(v, 2); }},
+    {id::kSectionZ, [](Viewer& v) { choose_section(v, 3); }},
+    {id::kSectionKeepOther, keep_other_side},
+    {id::kSectionForward, [](Viewer& v) { move_section(v, 1); }},
+    {id::kSectionBack, [](Viewer& v) { move_section(v, -1); }},
+    {id::kSectionFarForward, [](Viewer& v) { move_section(v, 10); }},
+    {id::kSectionFarBack, [](Viewer& v) { move_section(v, -10); }},
 };
 
 } // namespace

@@ -65,6 +65,7 @@ constexpr Shortcut kShortcuts[] = {
 };
 
 constexpr std::string_view kViews = "Standard Views";
+constexpr std::string_view kSection = "Section";
 
 constexpr CommandEntry kMoreCommands[] = {
     {id::kViewFront, "Front", "Show the front (smallest Y) side, +Z up", false, kViews},
@@ -77,6 +78,18 @@ constexpr CommandEntry kMoreCommands[] = {
      kViews},
     {id::kShading, "Shaded Surfaces",
      "Light the surfaces from the viewer, so that their shape shows", true},
+    {id::kSectionOff, "No Section", "Show the whole model", true, kSection},
+    {id::kSectionX, "Cut Across X",
+     "Cut the model where x as built is the plane's position; Page Up and Page Down move it", true,
+     kSection},
+    {id::kSectionY, "Cut Across Y",
+     "Cut the model where y as built is the plane's position; Page Up and Page Down move it", true,
+     kSection},
+    {id::kSectionZ, "Cut Across Z",
+     "Cut the model where z as built is the plane's position; Page Up and Page Down move it", true,
+     kSection},
+    {id::kSectionKeepOther, "Keep Other Side",
+     "Show what lies above the plane instead of what lies below it", true, kSection},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
@@ -97,6 +110,15 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, false, id::kViewTop},
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
+    {Key::O, true, id::kSectionOff, true},
+    {Key::X, true, id::kSectionX, true},
+    {Key::Y, true, id::kSectionY, true},
+    {Key::Z, true, id::kSectionZ, true},
+    {Key::K, true, id::kSectionKeepOther, true},
+    {Key::PageUp, false, id::kSectionForward},
+    {Key::PageDown, false, id::kSectionBack},
+    {Key::PageUp, false, id::kSectionFarForward, true},
+    {Key::PageDown, false, id::kSectionFarBack, true},
 };
 
 std::string_view key_name(Key key) {
@@ -137,6 +159,16 @@ std::string_view key_name(Key key) {
         return "3";
     case Key::Digit7:
         return "7";
+    case Key::X:
+        return "X";
+    case Key::Y:
+        return "Y";
+    case Key::K:
+        return "K";
+    case Key::PageUp:
+        return "PgUp";
+    case Key::PageDown:
+        return "PgDown";
     }
     return {};
 }
@@ -171,7 +203,9 @@ std::span<const Shortcut> more_shortcuts() {
 
 std::string shortcut_text(int32_t command) {
     for (const Shortcut& s : kMoreShortcuts)
-        if (s.command == command) return (s.ctrl ? "Ctrl+" : "") + std::string(key_name(s.key));
+        if (s.command == command)
+            return std::string(s.ctrl ? "Ctrl+" : "") + (s.shift ? "Shift+" : "") +
+                   std::string(key_name(s.key));
     return {};
 }
 

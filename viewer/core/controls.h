@@ -36,6 +36,11 @@ inline constexpr int32_t kAsIsData = 549;
 inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kViewRight = 563;
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
+inline constexpr int32_t kSectionOff = 570, kSectionX = 571, kSectionY = 572, kSectionZ = 573;
+inline constexpr int32_t kSectionKeepOther = 574;
+// The plane moved a hundredth (or, with Shift, a tenth) of the model's size.
+inline constexpr int32_t kSectionForward = 575, kSectionBack = 576;
+inline constexpr int32_t kSectionFarForward = 577, kSectionFarBack = 578;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -80,13 +85,19 @@ enum class Key {
     Digit0,
     Digit1,
     Digit3,
-    Digit7
+    Digit7,
+    X,
+    Y,
+    K,
+    PageUp,
+    PageDown
 };
 
 struct Shortcut {
     Key key;
     bool ctrl;
     int32_t command;
+    bool shift = false;
 };
 
 // The nine shortcuts, which work whichever control has the focus.

@@ -1,8 +1,10 @@
 #include "core/events.h"
 
 #include "core/data_views.h"
+#include "core/section_view.h"
 #include "settings/number_format.h"
 #include "view/new_model.h"
+#include "view/section.h"
 
 #include <algorithm>
 #include <optional>
@@ -59,7 +61,9 @@ void refresh_list(Viewer& v) {
 void render_now(Viewer& v) {
     v.start_counter = platform::counter_now();
     kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
+    apply_section(v.settings);
     stl_Render(&v.settings.rs);
+    show_section_readout(v);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();
     show_frame_time(v);
@@ -73,6 +77,7 @@ void show_frame_time(Viewer& v) {
 }
 
 void model_changed(Viewer& v) {
+    ++v.model_serial;
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
     // Triangle rows show corner indices up to the point count.

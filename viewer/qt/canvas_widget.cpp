@@ -48,9 +48,30 @@ void CanvasWidget::wrap_surface() {
 void CanvasWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), image_);
+    if (!readout_.isEmpty()) {
+        // A pale box behind the lines, so they read over any picture.
+        const QFontMetrics metrics(font());
+        int width = 0;
+        for (const QString& line : readout_)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        const int pad = metrics.height() / 3, line_height = metrics.height();
+        const QRect box(4, height() - 4 - 2 * pad - line_height * int(readout_.size()),
+                        width + 2 * pad, 2 * pad + line_height * int(readout_.size()));
+        painter.fillRect(box, QColor(255, 255, 255, 200));
+        painter.setPen(Qt::black);
+        for (int i = 0; i < readout_.size(); ++i)
+            painter.drawText(box.left() + pad, box.top() + pad + i * line_height + metrics.ascent(),
+                             readout_[i]);
+    }
     // The thin border lies over the picture's outermost pixels.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CanvasWidget::set_readout(const QStringList& lines) {
+    if (lines == readout_) return;
+    readout_ = lines;
+    update();
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,10 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
+    // Lines drawn over the picture's bottom-left corner (the section's
+    // readout); none for an empty list.
+    void set_readout(const QStringList& lines);
+    const QStringList& readout() const { return readout_; }
 
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
@@ -44,6 +49,7 @@ class CanvasWidget : public QWidget {
 
     uint32_t dc_ = 0;
     QImage image_;
+    QStringList readout_;
 };
 
 } // namespace viewer_qt

@@ -27,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -101,6 +102,16 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_3;
     case K::Digit7:
         return Qt::Key_7;
+    case K::X:
+        return Qt::Key_X;
+    case K::Y:
+        return Qt::Key_Y;
+    case K::K:
+        return Qt::Key_K;
+    case K::PageUp:
+        return Qt::Key_PageUp;
+    case K::PageDown:
+        return Qt::Key_PageDown;
     }
     return Qt::Key_unknown;
 }
@@ -187,12 +198,22 @@ void MainWindow::run_command(int32_t command) {
 void MainWindow::build_shortcuts() {
     auto add = [this](const viewer::Shortcut& s, Qt::KeyboardModifiers extra,
                       std::vector<QShortcut*>& into) {
-        const Qt::KeyboardModifiers modifiers =
-            extra | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        const Qt::KeyboardModifiers modifiers = extra |
+                                                (s.ctrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                                (s.shift ? Qt::ShiftModifier : Qt::NoModifier);
         auto* shortcut = new QShortcut(QKeySequence(qt_key(s.key) | modifiers), this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
-        connect(shortcut, &QShortcut::activated, this, [this, command] { run_command(command); });
+        const Qt::Key key = qt_key(s.key);
+        connect(shortcut, &QShortcut::activated, this, [this, command, key, modifiers] {
+            // The data list keeps its own Page Up and Page Down.
+            if ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && list_->hasFocus()) {
+                QKeyEvent press(QEvent::KeyPress, key, modifiers);
+                QCoreApplication::sendEvent(list_, &press);
+                return;
+            }
+            run_command(command);
+        });
         into.push_back(shortcut);
     };
     for (const viewer::Shortcut& s : viewer::shortcuts()) add(s, Qt::NoModifier, shortcuts_);
@@ -247,6 +268,11 @@ void MainWindow::connect_ui() {
     ui.set_button_checked = [this](int32_t id, bool checked) {
         auto it = toolbar_.buttons.find(id);
         if (it != toolbar_.buttons.end()) it->second->setChecked(checked);
+    };
+    ui.set_canvas_readout = [this](const std::vector<std::string>& lines) {
+        QStringList text;
+        for (const std::string& line : lines) text << qs(line);
+        canvas_->set_readout(text);
     };
     ui.focus_toolbar = [this] {
         activateWindow();
