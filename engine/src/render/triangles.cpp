@@ -55,7 +55,7 @@ struct TrianglePass {
     TriangleRecord* sorted;
     KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
-    bool reflected; // the view's parity (faces_viewer)
+    bool reflected;      // the view's parity (faces_viewer)
     const FrameCut* cut; // the section, or null
 };
 
