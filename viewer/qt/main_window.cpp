@@ -27,7 +27,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -174,6 +173,8 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
 }
 
 MainWindow::~MainWindow() {
+    // The focus moves while the children go.
+    disconnect(page_keys_follow_focus_);
     for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
     delete follow_box_.data();
     qApp->removeEventFilter(this);
@@ -204,16 +205,9 @@ void MainWindow::build_shortcuts() {
         auto* shortcut = new QShortcut(QKeySequence(qt_key(s.key) | modifiers), this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
-        const Qt::Key key = qt_key(s.key);
-        connect(shortcut, &QShortcut::activated, this, [this, command, key, modifiers] {
-            // The data list keeps its own Page Up and Page Down.
-            if ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && list_->hasFocus()) {
-                QKeyEvent press(QEvent::KeyPress, key, modifiers);
-                QCoreApplication::sendEvent(list_, &press);
-                return;
-            }
-            run_command(command);
-        });
+        connect(shortcut, &QShortcut::activated, this, [this, command] { run_command(command); });
+        if (s.key == viewer::Key::PageUp || s.key == viewer::Key::PageDown)
+            page_shortcuts_.push_back(shortcut);
         into.push_back(shortcut);
     };
     for (const viewer::Shortcut& s : viewer::shortcuts()) add(s, Qt::NoModifier, shortcuts_);
@@ -224,6 +218,12 @@ void MainWindow::build_shortcuts() {
         const Qt::Key key = qt_key(s.key);
         if (key >= Qt::Key_0 && key <= Qt::Key_9) add(s, Qt::KeypadModifier, more_shortcuts_);
     }
+    // The data list keeps its own Page Up and Page Down while it has the focus.
+    page_keys_follow_focus_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            const bool in_list = now && (now == list_ || list_->isAncestorOf(now));
+            for (QShortcut* shortcut : page_shortcuts_) shortcut->setEnabled(!in_list);
+        });
 }
 
 void MainWindow::connect_ui() {

@@ -70,10 +70,11 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
         EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
         EXPECT_TRUE(a->text().contains('\t')) << a->text().toStdString(); // its shortcut shown
     }
-    EXPECT_EQ(ids,
-              (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft, id::kViewRight,
-                                    id::kViewTop, id::kViewBottom, id::kViewIso, id::kShading,
-                                    id::kMeshReport, id::kSavePicture, id::kCopy, id::kOpen}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft,
+                                         id::kViewRight, id::kViewTop, id::kViewBottom,
+                                         id::kViewIso, id::kShading, id::kSectionOff, id::kSectionX,
+                                         id::kSectionY, id::kSectionZ, id::kSectionKeepOther,
+                                         id::kMeshReport, id::kSavePicture, id::kCopy, id::kOpen}));
     EXPECT_EQ(more.actions.at(id::kSavePicture)->text(), "Save Picture ...\tCtrl+S");
     EXPECT_EQ(more.actions.at(id::kViewFront)->text(), "Front\t1");
 }

@@ -107,7 +107,9 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[53], "CustomColorC15= 1052");
     EXPECT_EQ(file[54], "Shading= 1053");
     EXPECT_EQ(file[55], "PictureFolder=path/54");
-    EXPECT_EQ(file.back(), "FollowFile= 1055");
+    EXPECT_EQ(file[56], "FollowFile= 1055");
+    EXPECT_EQ(file[58], "SectionAt= 1057");
+    EXPECT_EQ(file.back(), "SectionColor= 1059");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -184,7 +186,11 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
     // The keys added since, at defaults that change nothing.
     expected += "Shading= 0\n"
                 "PictureFolder=\n"
-                "FollowFile= 1\n";
+                "FollowFile= 1\n"
+                "Section= 0\n"
+                "SectionAt= 0\n"
+                "SectionKeep= 0\n"
+                "SectionColor= 33023\n";
     EXPECT_EQ(contents(), expected);
 }
 
