@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gradient.h"
+#include "print_check.h"
 
 #include <bit>
 #include <cmath>
@@ -62,6 +63,7 @@ struct Store {
     kelvra_section section{};              // kelvra_set_section; axis 0: none
     // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
     kelvra_view view{};
+    PrintCheck print_check; // kelvra_set_overhang, kelvra_show_faults
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;

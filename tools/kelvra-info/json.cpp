@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <core/mesh_report_text.h>
 #include <cstdio>
-#include <view/section.h>
+#include <report/mesh_report_text.h>
+#include <report/section_text.h>
 
 namespace kelvra_info {
 namespace {

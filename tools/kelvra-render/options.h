@@ -2,11 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <report/section_text.h>
 #include <settings/settings.h>
 #include <string>
 #include <utility>
 #include <vector>
-#include <view/section.h>
 #include <view/standard_views.h>
 
 namespace kelvra_render {

@@ -65,6 +65,7 @@ constexpr Shortcut kShortcuts[] = {
 };
 
 constexpr std::string_view kViews = "Standard Views";
+constexpr std::string_view kAppearance = "Appearance";
 constexpr std::string_view kSection = "Section";
 
 constexpr CommandEntry kMoreCommands[] = {
@@ -78,6 +79,13 @@ constexpr CommandEntry kMoreCommands[] = {
      kViews},
     {id::kShading, "Shaded Surfaces",
      "Light the surfaces from the viewer, so that their shape shows", true},
+    {id::kLookOutlined, "Gradient and outlines",
+     "Surfaces in the height gradient with every triangle outlined, as the viewer starts", true,
+     kAppearance},
+    {id::kLookShaded, "Shaded", "Lit surfaces in one light grey, without outlines", true,
+     kAppearance},
+    {id::kLookShadedGradient, "Shaded with gradient",
+     "Lit surfaces in the height gradient, without outlines", true, kAppearance},
     {id::kSectionOff, "No Section", "Show the whole model", true, kSection},
     {id::kSectionX, "Cut Across X",
      "Cut the model where x as built is the plane's position; Page Up and Page Down move it", true,

@@ -41,6 +41,8 @@ inline constexpr int32_t kSectionKeepOther = 574;
 // The plane moved a hundredth (or, with Shift, a tenth) of the model's size.
 inline constexpr int32_t kSectionForward = 575, kSectionBack = 576;
 inline constexpr int32_t kSectionFarForward = 577, kSectionFarBack = 578;
+// The looks of the Appearance submenu.
+inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };

@@ -2,7 +2,7 @@
 
 #include "core/captions.h"
 #include "core/events.h"
-#include "core/section_text.h"
+#include "report/section_text.h"
 
 #include <algorithm>
 #include <cmath>

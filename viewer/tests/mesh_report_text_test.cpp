@@ -1,6 +1,6 @@
 // The mesh report's words and numbers, as the Mesh Report window and
 // kelvra-info show them.
-#include "core/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

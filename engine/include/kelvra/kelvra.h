@@ -229,6 +229,90 @@ KELVRA_API void kelvra_scale_to_fit(void);
  * last file was missing or did not decode). Either pointer may be NULL. */
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 
+/* -- Loading a model file with its result --
+ * What stl_LoadObjectFromFile shows in a message box, kelvra_load_file hands
+ * back in a record. */
+#define KELVRA_LOAD_OK 0        /* the model is in the store */
+#define KELVRA_LOAD_TRUNCATED 1 /* in the store, with fewer facets than the file announces */
+/* No model of a kind the engine reads; the store is as the reader leaves it
+ * on an error. */
+#define KELVRA_LOAD_NOT_A_MODEL 2
+#define KELVRA_LOAD_BROKEN 3     /* the right kind, but unreadable: message says what and where */
+#define KELVRA_LOAD_FILE_ERROR 4 /* missing, unreadable, a directory, ... (errno's kind) */
+#define KELVRA_LOAD_NO_MEMORY 5
+
+typedef struct kelvra_load_result {
+    int32_t status;
+    int32_t reserved;         /* 0 */
+    int64_t facets_held;      /* facets now in the store */
+    int64_t facets_announced; /* what the file's count says; = held where a format has none */
+    char message[512];        /* UTF-8, one line, no prefix such as "STLB Error:"; "" when OK */
+} kelvra_load_result;
+
+/* Loads the file at `path` (UTF-8, NUL-terminated) as the model, of any kind
+ * the engine reads, coloured and finished as stl_LoadObjectFromFile does
+ * (UM_MODEL_CHANGED as usual, the wait cursor meanwhile); shows no message
+ * box. Fills *result (may be NULL) and returns its status. */
+KELVRA_API int32_t kelvra_load_file(const char* path, kelvra_load_result* result);
+
+/* The text of the message box stl_LoadObjectFromFile would have shown for
+ * the file of the last kelvra_load_file ("STLB Error: ", CR LF, the
+ * description, CR LF, the path), owned by the caller; NULL where it shows
+ * none. A host that keeps that export's boxes shows this one. */
+KELVRA_API BSTR kelvra_load_box_text(void);
+
+/* -- The print check --
+ * Overhangs that need support and the mesh's faults, drawn on the model. */
+
+/* From the next stl_Render on, in surfaces mode, facets that overhang by more
+ * than `degrees` (0 to 90; 0 turns it off, the default) are filled in
+ * `color` (a COLORREF), lit like the rest when shading is on. A facet
+ * overhangs when its normal N = (P2 - P1) x (P3 - P1) from the positions as
+ * built (X0, Y0, Z0), with +z the direction the model is built in, has
+ * Nz / |N| < -cos(degrees), unless all three corners lie on the bed: within
+ * 1/100000 of the model's largest size above its lowest Z0. Returns 1, or 0
+ * for an angle outside 0 to 90 (or not a number), which changes nothing. */
+KELVRA_API int32_t kelvra_set_overhang(double degrees, int32_t color);
+
+/* The area of the facets that overhang, in the model's units squared, as
+ * built; 0 without a model or with overhangs off. Takes one pass over the
+ * model. */
+KELVRA_API double kelvra_overhang_area(void);
+
+/* Whether lines and surfaces frames show the faults the mesh report found
+ * for the current model (see kelvra_mesh_job_keep_faults), from the next
+ * stl_Render on; 0, the default, shows none. Open edges (of one facet) and
+ * non-manifold edges (of three or more) are drawn two pixels wide, yellow
+ * and magenta, right after each facet they belong to in the drawing order,
+ * whether or not that facet faces the viewer; facets wound against their
+ * shell (see kelvra_mesh_report's `inconsistent_edges`: of an edge-connected
+ * group, those against its largest consistently wound region; on a tie the
+ * smaller winding) are filled orange and drawn when they face away. A
+ * closed, consistently wound model draws as without it. Returns the previous
+ * setting. */
+KELVRA_API int32_t kelvra_show_faults(int32_t show);
+
+/* One fault's place, in the current coordinates (frame pixels from the
+ * frame's centre, as X, Y, Z of the points). */
+#define KELVRA_FAULT_OPEN_EDGE 0
+#define KELVRA_FAULT_NON_MANIFOLD_EDGE 1
+#define KELVRA_FAULT_FLIPPED_FACET 2
+typedef struct kelvra_fault_place {
+    int32_t kind;     /* KELVRA_FAULT_* */
+    int32_t reserved; /* 0 */
+    double center[3]; /* the edge's middle, or the facet's centre */
+    double size;      /* the edge's length, or the facet's longest edge */
+} kelvra_fault_place; /* 40 bytes */
+
+/* The faults kept for the current model: the number of places (open edges
+ * first, then non-manifold edges, then flipped facets), with the counts of
+ * each kind in the pointers that are not NULL; all 0 when none are kept.
+ * kelvra_get_fault_place fills `place` for index 0 .. count - 1 and returns 1,
+ * or 0 for an index beyond them. */
+KELVRA_API int64_t kelvra_fault_places(int64_t* open_edges, int64_t* non_manifold_edges,
+                                       int64_t* flipped_facets);
+KELVRA_API int32_t kelvra_get_fault_place(int64_t index, kelvra_fault_place* place);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -353,6 +437,11 @@ typedef struct kelvra_section_figures {
  * KELVRA_REPORT_DONE, _NO_MODEL, _NO_MEMORY or _BAD_PLANE; unless DONE the
  * record is all zero. */
 KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at, kelvra_section_figures* figures);
+/* After a run that returned KELVRA_REPORT_DONE, on the engine's thread: the
+ * faults the run found become the current model's (what kelvra_show_faults
+ * draws and kelvra_fault_places lists), when the job's model is still the
+ * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
+KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
 
 #ifdef __cplusplus
 }
@@ -416,6 +505,14 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_view) == 104);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, offset) == 72);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, reflected) == 96);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, known) == 100);
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_fault_place) == 40);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_load_result) == 536);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_held) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_announced) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, message) == 24);
+
 KELVRA_LAYOUT_ASSERT(sizeof(kelvra_section) == 24);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_section, at) == 8);
 KELVRA_LAYOUT_ASSERT(sizeof(kelvra_section_figures) == 88);

@@ -2,6 +2,7 @@
 
 #include "background.h"
 #include "copy_frame.h"
+#include "fault_lines.h"
 #include "frame_buffers.h"
 #include "guarded.h"
 #include "parallel.h"
@@ -116,16 +117,19 @@ void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSetti
                 break;
             case ModelKind::Lines:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
-                    if (t.pixel & kClipped) return draw_clipped(band, c, t, line_pixel, false);
-                    draw_triangle(band, c, t.p, t.pixel, false, 0);
+                    if (clipped(t)) return draw_clipped(band, c, t, line_pixel, false);
+                    draw_triangle(band, c, t.p, t.pixel & kColourBits, false, 0);
+                    if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::Surfaces:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
-                    if (t.pixel & kClipped) return draw_clipped(band, c, t, line_pixel, true);
+                    if (clipped(t)) return draw_clipped(band, c, t, line_pixel, true);
                     const uint32_t fill = t.pixel & kColourBits;
-                    draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
-                                  fill);
+                    if (!(t.pixel & kUnfilled))
+                        draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
+                                      fill);
+                    if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::None:

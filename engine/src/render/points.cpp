@@ -49,6 +49,7 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
     // A culled triangle is never drawn: its shade is not needed.
     if (out.shade && drawn)
         out.shade[k] = packed_weight(shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z));
+    if (out.overhang && drawn) out.overhang[k] = overhangs(*out.overhang_test, a, b, c);
 }
 
 // The order DrawPoints takes: the sorted pairs, or nullptr for the model's.

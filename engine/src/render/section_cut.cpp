@@ -106,19 +106,18 @@ bool clipped_entry(const FrameCut& cut, const TriangleRecord& t, Corner p1, Corn
     const int thread = omp_get_thread_num();
     std::vector<Quad>& quads = cut_scratch().quads[static_cast<std::size_t>(thread)];
     quads.push_back(Quad{{p[0], p[1], p[2], p[3]}}); // may throw: the bins catch it
-    out.e.p[0] = {thread, static_cast<int32_t>(quads.size() - 1)};
-    out.e.p[1] = {x_lo, y_lo};
+    out.e.p[0] = {kClippedMark, thread};
+    out.e.p[1] = {static_cast<int32_t>(quads.size() - 1), y_lo};
     out.e.p[2] = {x_hi, y_hi};
-    out.e.pixel |= kClipped;
     return true;
 }
 
 void draw_clipped(const canvas::Surface& band, const canvas::raster::Clip& c,
                   const TriangleEntry& e, uint32_t line_pixel, bool surfaces) {
     using namespace canvas::raster;
-    if (e.p[2].x < c.x0 || e.p[1].x >= c.x1 || e.p[2].y < c.y0 || e.p[1].y >= c.y1) return;
+    if (e.p[2].x < c.x0 || e.p[2].y < c.y0 || e.p[1].y >= c.y1) return;
     const Quad& q =
-        cut_scratch().quads[static_cast<std::size_t>(e.p[0].x)][static_cast<std::size_t>(e.p[0].y)];
+        cut_scratch().quads[static_cast<std::size_t>(e.p[0].y)][static_cast<std::size_t>(e.p[1].x)];
     const uint32_t fill = e.pixel & kColourBits;
     uint32_t border = fill;
     if (surfaces) {

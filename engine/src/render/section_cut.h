@@ -21,9 +21,12 @@ namespace engine::drawing {
 
 enum class CutSide : uint8_t { Kept, Beyond, Across };
 
-// In a band entry's pixel: a triangle's kept part with four corners, kept
-// aside (see clipped_entry); its p[0] says where.
-constexpr uint32_t kClipped = 1u << 25;
+// In a band entry's p[0].x, which no rounded corner reaches: a triangle's
+// kept part with four corners, kept aside (see clipped_entry).
+constexpr int32_t kClippedMark = INT32_MIN;
+inline bool clipped(const TriangleEntry& e) {
+    return e.p[0].x == kClippedMark;
+}
 
 struct FrameCut {
     section::Plane plane;
@@ -67,12 +70,12 @@ void begin_cut(Store& st);
 // The band entry of the kept part of triangle t (corners at p1, p2, p3, its
 // colour `pixel`), which lies across the plane; false when it draws nothing.
 // Within a parallel region: a part with four corners is kept aside for this
-// thread and the entry marked kClipped.
+// thread and the entry marked (clipped()).
 bool clipped_entry(const FrameCut& cut, const TriangleRecord& t, Corner p1, Corner p2, Corner p3,
                    float cx, float cy, uint32_t pixel, bool outlined, const Bands& bands,
                    Staged<TriangleEntry>& out);
 
-// Draws a kClipped entry: filled and outlined as its triangle would be.
+// Draws a clipped() entry: filled and outlined as its triangle would be.
 void draw_clipped(const canvas::Surface& band, const canvas::raster::Clip& c,
                   const TriangleEntry& e, uint32_t line_pixel, bool surfaces);
 

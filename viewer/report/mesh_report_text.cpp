@@ -1,4 +1,4 @@
-#include "core/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <algorithm>
 #include <cmath>
