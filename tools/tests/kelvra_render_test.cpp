@@ -3,6 +3,7 @@
 #include "fifo.h"
 #include "temp_folder.h"
 
+#include <algorithm>
 #include <cstdio> // before jpeglib.h, which needs FILE
 #include <cstdlib>
 #include <cstring>
@@ -398,6 +399,15 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
         EXPECT_NE(r.err.find("Usage: kelvra-render"), std::string::npos);
     }
     EXPECT_EQ(run("--help").status, 0);
+    for (const char* args : {"--cube --section q=1 -o x.png", "--cube --section z=inf -o x.png",
+                             "--cube --section z=1,left -o x.png", "--cube --section z -o x.png",
+                             "--cube -o x.png --section"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("kelvra-render: --section", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 // A pipe without a writer as the settings file or the picture: refused at
