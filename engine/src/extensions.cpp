@@ -5,6 +5,7 @@
 // exception reaches the caller.
 #include "guarded.h"
 #include "mesh_report.h"
+#include "pick.h"
 #include "section/report.h"
 #include "store.h"
 #include "transforms.h"
@@ -123,6 +124,33 @@ KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at,
     });
     if (figures) *figures = status == KELVRA_REPORT_DONE ? out : kelvra_section_figures{};
     return status;
+}
+
+KELVRA_API int32_t kelvra_set_pick_record(int32_t on) {
+    engine::PaintedFrame& painted = engine::store().painted;
+    painted.record = on != 0;
+    if (!painted.record) painted.release();
+    return 1;
+}
+
+KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy) {
+    const double p[3] = {x, y, z};
+    float px = 0, py = 0;
+    bool known = false;
+    engine::guarded([&] { known = engine::project(engine::store(), p, px, py); });
+    if (!known) return 0;
+    if (fx) *fx = px;
+    if (fy) *fy = py;
+    return 1;
+}
+
+KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out) {
+    kelvra_pick pick{};
+    bool found = false;
+    engine::guarded([&] { found = engine::pick_at(engine::store(), x, y, snap, pick); });
+    if (!found) pick = {};
+    if (out) *out = pick;
+    return found ? 1 : 0;
 }
 
 } // extern "C"

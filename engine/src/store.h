@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gradient.h"
+#include "painted_frame.h"
 #include "print_check.h"
 
 #include <bit>
@@ -71,6 +72,8 @@ struct Store {
     float center_x = 0, center_y = 0;
     uint32_t bg_dc = 0;
     uint32_t bg_width = 0, bg_height = 0;
+
+    PaintedFrame painted; // the last frame, for picking points on it
 
     bool has_model() const { return point_count >= 0; }
 };

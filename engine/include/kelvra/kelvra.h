@@ -313,6 +313,50 @@ KELVRA_API int64_t kelvra_fault_places(int64_t* open_edges, int64_t* non_manifol
                                        int64_t* flipped_facets);
 KELVRA_API int32_t kelvra_get_fault_place(int64_t index, kelvra_fault_place* place);
 
+/* -- Picking points on the picture --
+ * Frame pixels are counted from the top-left corner of the top-left pixel:
+ * pixel (i, j) spans [i, i + 1) x [j, j + 1), its centre at (i + 0.5,
+ * j + 0.5), and the frame draws a point of current coordinates X, Y at
+ * (CenterX + X + 0.5, CenterY + Y + 0.5) there. */
+typedef struct kelvra_pick {
+    double x, y, z;   /* the point in the model's coordinates as built (X0, Y0, Z0) */
+    int32_t point;    /* the Points record (1-based) it snapped to, 0 when none */
+    int32_t triangle; /* the Triangles record (1-based, as the last frame left them) under it,
+                         0 when none */
+} kelvra_pick;        /* 32 bytes */
+
+/* Keeps, from the next stl_Render on, a record of the item each pixel of the
+ * frame shows (4 bytes a pixel), so that kelvra_pick_at answers at once on
+ * any model; 0 gives the memory back. Off by default: a frame then does no
+ * work for picking. Returns 1. */
+KELVRA_API int32_t kelvra_set_pick_record(int32_t on);
+
+/* The model point under frame position (x, y) as the last stl_Render drew it:
+ * 1 and *out set, or 0 with *out zeroed over the background, with no model,
+ * or after a new model or stl_SetData since that frame's store.
+ *   - surfaces: the point under (x, y) on the triangle painted at that pixel
+ *     (its weights taken from the current X, Y of its corners, the point
+ *     from their X0, Y0, Z0), point 0;
+ *   - lines: likewise on the triangle whose line is painted there;
+ *   - points: the point whose disc is painted there, triangle 0;
+ *   - with snap > 0, first: the nearest corner within snap pixels that the
+ *     frame shows (one of the items it painted within a pixel of the
+ *     corner's own pixel uses it), also off the model's edge; ties go to the
+ *     corner nearer the viewer (larger Z), then to the lower record. Its
+ *     triangle is the one that shows it. Snapping looks at most 64 pixels
+ *     away.
+ * `triangle` holds until the next frame reorders the records. With the
+ * record of kelvra_set_pick_record a pick reads a few pixels of it; without
+ * it the same answer is painted again from what the frame drew near (x, y). */
+KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out);
+
+/* Where the model point (x, y, z) as built lies on the frame now, in the
+ * frame pixels of kelvra_pick_at: CenterX + X + 0.5 and CenterY + Y + 0.5 of
+ * (X, Y, Z) = linear * (x, y, z) + offset of the view record, within 0.05
+ * pixel of where the frame draws it. Returns 1, or 0 with no model or an
+ * unknown view record (see kelvra_view), leaving *fx and *fy as they were. */
+KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -512,6 +556,11 @@ KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_held) == 8);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_announced) == 16);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, message) == 24);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_pick) == 32);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, z) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, point) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, triangle) == 28);
 
 KELVRA_LAYOUT_ASSERT(sizeof(kelvra_section) == 24);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_section, at) == 8);

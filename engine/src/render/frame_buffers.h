@@ -73,6 +73,9 @@ struct RenderScratch {
     std::vector<KeySummary> summaries; // per piece
     BandBins<TriangleEntry> triangle_bins;
     BandBins<DiscEntry> disc_bins;
+    // The points frame's order of DrawPoints (null: the model's), until the
+    // next frame.
+    const KeyIndex* draw_point_order = nullptr;
     std::vector<int32_t> band_order; // the order the bands are drawn in
     std::vector<std::size_t> band_sizes;
 
@@ -84,6 +87,7 @@ struct RenderScratch {
         keys.release(), keys_spare.release(), sorted.release();
         std::vector<KeySummary>().swap(summaries);
         triangle_bins.release(), disc_bins.release();
+        draw_point_order = nullptr;
     }
 };
 

@@ -114,17 +114,24 @@ bool clipped_entry(const FrameCut& cut, const TriangleRecord& t, Corner p1, Corn
 
 void draw_clipped(const canvas::Surface& band, const canvas::raster::Clip& c,
                   const TriangleEntry& e, uint32_t line_pixel, bool surfaces) {
+    const uint32_t fill = e.pixel & kColourBits;
+    draw_clipped_as(band, c, e, 0, 0, surfaces, fill,
+                    surfaces && (e.pixel & kOutlined) ? line_pixel : fill);
+}
+
+void draw_clipped_as(const canvas::Surface& s, const canvas::raster::Clip& c,
+                     const TriangleEntry& e, int32_t dx, int32_t dy, bool filled, uint32_t fill,
+                     uint32_t border) {
     using namespace canvas::raster;
-    if (e.p[2].x < c.x0 || e.p[2].y < c.y0 || e.p[1].y >= c.y1) return;
+    if (int64_t{e.p[2].x} + dx < c.x0 || int64_t{e.p[2].y} + dy < c.y0 ||
+        int64_t{e.p[1].y} + dy >= c.y1)
+        return;
     const Quad& q =
         cut_scratch().quads[static_cast<std::size_t>(e.p[0].y)][static_cast<std::size_t>(e.p[1].x)];
-    const uint32_t fill = e.pixel & kColourBits;
-    uint32_t border = fill;
-    if (surfaces) {
-        fill_polygon(band, c, q.p, fill);
-        if (e.pixel & kOutlined) border = line_pixel;
-    }
-    for (int k = 0; k < 4; ++k) draw_line(band, c, q.p[k], q.p[(k + 1) % 4], border);
+    PointI p[4];
+    for (int k = 0; k < 4; ++k) p[k] = {q.p[k].x + dx, q.p[k].y + dy};
+    if (filled) fill_polygon(s, c, p, fill);
+    for (int k = 0; k < 4; ++k) draw_line(s, c, p[k], p[(k + 1) % 4], border);
 }
 
 } // namespace engine::drawing

@@ -79,6 +79,12 @@ bool clipped_entry(const FrameCut& cut, const TriangleRecord& t, Corner p1, Corn
 void draw_clipped(const canvas::Surface& band, const canvas::raster::Clip& c,
                   const TriangleEntry& e, uint32_t line_pixel, bool surfaces);
 
+// The same moved by (dx, dy) pixels, in the colours given (the frame's
+// record of which item painted each pixel).
+void draw_clipped_as(const canvas::Surface& s, const canvas::raster::Clip& c,
+                     const TriangleEntry& e, int32_t dx, int32_t dy, bool filled, uint32_t fill,
+                     uint32_t border);
+
 // After the model: the cap when it faces the viewer (surfaces), the outline
 // and the open chains.
 void draw_cut(const canvas::Surface& frame, const RenderSettings& s, const Store& st,
