@@ -148,13 +148,20 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        // Sections are cut from the engine's model, read for them alone.
         std::vector<kelvra_info::MeasuredSection> measured_sections;
+        kelvra_load_result model{};
+        if (!sections.empty()) kelvra_load_file(file.c_str(), &model);
         for (const viewer::SectionOption& section : sections) {
             kelvra_info::MeasuredSection m{section.axis, section.at, {}};
-            if (kelvra_measure_section(section.axis, section.at, &m.figures) !=
-                KELVRA_REPORT_DONE) {
-                std::fprintf(stderr, "kelvra-info: %s: out of memory for the section\n",
-                             file.c_str());
+            const int32_t cut = model.status == KELVRA_LOAD_OK
+                                    ? kelvra_measure_section(section.axis, section.at, &m.figures)
+                                    : KELVRA_REPORT_NO_MODEL;
+            if (cut != KELVRA_REPORT_DONE) {
+                std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(),
+                             cut == KELVRA_REPORT_NO_MEMORY ? "out of memory for the section"
+                                                            : "the model could not be read again "
+                                                              "for its sections");
                 status = 1;
             }
             measured_sections.push_back(m);
