@@ -107,6 +107,13 @@ kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
     return loaded;
 }
 
+// One line saying what is wrong, one saying where to look, as GNU tools do.
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "kelvra-render: %s\nTry 'kelvra-render --help' for more information.\n",
+                 what.c_str());
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,19 +123,24 @@ int main(int argc, char** argv) {
         std::fputs(kelvra_render::kUsage, stdout);
         return 0;
     }
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kelvra-render: %s\n%s", parsed.error.c_str(),
-                     parsed.error_alone ? "" : (std::string("\n") + kelvra_render::kUsage).c_str());
+    if (parsed.options.version) {
+        BSTR version = stl_GetDLLVersion();
+        std::printf("kelvra-render 2.0, engine %.*s\n",
+                    version ? static_cast<int>(SysStringByteLen(version)) : 0,
+                    version ? version : "");
+        SysFreeString(version);
+        return 0;
+    }
+    if (!parsed.error.empty() && parsed.error_alone) {
+        std::fprintf(stderr, "kelvra-render: %s\n", parsed.error.c_str());
         return 2;
     }
+    if (!parsed.error.empty()) return usage_error(parsed.error);
     const Options& o = parsed.options;
 
     viewer::Settings s;
     std::string error;
-    if (!make_settings(o, s, error)) {
-        std::fprintf(stderr, "kelvra-render: %s\n\n%s", error.c_str(), kelvra_render::kUsage);
-        return 2;
-    }
+    if (!make_settings(o, s, error)) return usage_error(error);
 
     bool failed = false;
     kelvra_set_message_box_hook(report, &failed);

@@ -40,6 +40,8 @@ const char* const kUsage =
     "                           keeps what lies below (or above) the plane; the cut\n"
     "                           face is filled in SectionColor\n"
     "  --help                 this text\n"
+    "  --version              the program's and the engine's versions\n"
+    "  --                     the arguments after it are files, whatever they start with\n"
     "\n"
     "Values are numbers as the settings file holds them (3, 2.5, &HFF): Details 1 to\n"
     "3, GradientDir 1 to 6, flags 0 or not 0, colours red + 256 x green + 65536 x\n"
@@ -163,8 +165,13 @@ Parsed parse_options(const std::vector<std::string>& args) {
         p.error = std::move(why);
         return p;
     };
+    bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (!options) {
+            positional.push_back(a);
+            continue;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];
@@ -174,6 +181,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             o.help = true;
             return p;
+        } else if (a == "--version") {
+            o.version = true;
+            return p;
+        } else if (a == "--") {
+            options = false;
         } else if (a == "--cube") {
             cube = true;
         } else if (a == "--sphere") {
@@ -221,7 +233,7 @@ Parsed parse_options(const std::vector<std::string>& args) {
             }
             o.section = section;
         } else if (a.size() > 1 && a[0] == '-') {
-            return fail("unknown option " + a);
+            return fail("unrecognized option '" + a + "'");
         } else {
             positional.push_back(a);
         }

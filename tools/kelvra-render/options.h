@@ -29,6 +29,7 @@ struct Options {
     // --section: in place of the settings' section.
     std::optional<viewer::SectionOption> section;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or an error text for a command line that makes no sense.

@@ -385,7 +385,7 @@ TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {
     EXPECT_FALSE(fs::exists(path("a.png")));
 }
 
-TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
+TEST_F(KelvraRender, BadOptionsSayWhatInOneLineAndExitTwo) {
     for (const char* args :
          {"", "--cube", "--cube --sphere -o x.png", "--cube --size 0x10 -o x.png",
           "--cube --size 10 -o x.png", "--cube --set Shape=1 -o x.png",
@@ -396,9 +396,17 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
         SCOPED_TRACE(args);
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("Usage: kelvra-render"), std::string::npos);
+        // One line of what is wrong and one of where to look, not the whole usage.
+        EXPECT_TRUE(r.err.starts_with("kelvra-render: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'kelvra-render --help' for more information.\n"));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
+    EXPECT_EQ(run("--frobnicate --cube -o x.png").err,
+              "kelvra-render: unrecognized option '--frobnicate'\nTry 'kelvra-render --help' for "
+              "more information.\n");
     EXPECT_EQ(run("--help").status, 0);
+    EXPECT_EQ(output_of("'" + std::string(KELVRA_RENDER) + "' --version; echo \"exit $?\""),
+              "kelvra-render 2.0, engine 2.0\nexit 0\n");
     for (const char* args : {"--cube --section q=1 -o x.png", "--cube --section z=inf -o x.png",
                              "--cube --section z=1,left -o x.png", "--cube --section z -o x.png",
                              "--cube -o x.png --section"}) {
@@ -408,6 +416,18 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
         EXPECT_EQ(r.err.rfind("kelvra-render: --section", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+// A file that cannot be drawn is one line, PROGRAM: PATH: reason; "--" ends
+// the options, so a model may start with a dash.
+TEST_F(KelvraRender, ErrorsAreOneLineAndDashDashEndsTheOptions) {
+    fs::create_directory(path("folder.stl"));
+    const Outcome folder = run(path("folder.stl") + " -o " + path("a.png"));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "kelvra-render: " + path("folder.stl") + ": Is a directory\n");
+    const Outcome dashed = run_in("cd '" + dir.path() + "' && ", "-o x.png -- -x.stl");
+    EXPECT_EQ(dashed.status, 1);
+    EXPECT_EQ(dashed.err, "kelvra-render: -x.stl: File not found\n");
 }
 
 // A pipe without a writer as the settings file or the picture: refused at

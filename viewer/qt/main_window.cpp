@@ -177,6 +177,7 @@ MainWindow::~MainWindow() {
     disconnect(page_keys_follow_focus_);
     for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
     delete follow_box_.data();
+    delete open_box_.data();
     qApp->removeEventFilter(this);
     kelvra_set_post_notifier(nullptr, nullptr);
     kelvra_window_unregister(handle_);
@@ -294,6 +295,9 @@ void MainWindow::connect_ui() {
     };
     ui.follow_file = [this](const std::string& path) { follower_->follow(path); };
     ui.show_follow_problem = [this](const std::string& why) { show_follow_problem(why); };
+    ui.show_open_problem = [this](const std::string& why, const std::string& path) {
+        show_open_problem(why, path);
+    };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
     ui.show_mesh_report = [this] {
         if (!mesh_report_)
@@ -352,6 +356,26 @@ void MainWindow::show_follow_problem(const std::string& why) {
         follow_box_->show();
     } else {
         follow_box_->setText(text);
+    }
+}
+
+// As the follower's note: one at a time, its text replaced by the next
+// problem, gone with the next file that opens whole.
+void MainWindow::show_open_problem(const std::string& why, const std::string& path) {
+    if (why.empty()) {
+        if (open_box_) open_box_->close();
+        return;
+    }
+    const QString text = qs(why) + ".\n\n" + qs(path);
+    if (!open_box_) {
+        open_box_ =
+            new QMessageBox(QMessageBox::Warning, "Kelvra: file not shown", text, QMessageBox::Ok);
+        open_box_->setObjectName(kOpenProblemName);
+        open_box_->setAttribute(Qt::WA_DeleteOnClose);
+        open_box_->setWindowModality(Qt::NonModal);
+        open_box_->show();
+    } else {
+        open_box_->setText(text);
     }
 }
 
@@ -446,6 +470,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (const QPointer<QMessageBox>& box : info_boxes_)
         if (box) box->close();
     if (follow_box_) follow_box_->close();
+    if (open_box_) open_box_->close();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == kValuePromptName && w->isVisible()) w->close();
     QWidget::closeEvent(event);
