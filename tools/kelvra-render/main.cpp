@@ -14,6 +14,7 @@
 #include <settings/settings.h>
 #include <string>
 #include <vector>
+#include <view/axes.h>
 #include <view/new_model.h>
 #include <view/section.h>
 #include <view/standard_views.h>
@@ -77,8 +78,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     return true;
 }
 
-// The model in view as the viewer shows a new one, or, for a standard view,
-// as the view command shows it; then the asked turns. What the load found.
+// The model in view as the viewer shows a new one (from the top), or, for a
+// standard view, as the view command shows it; then the asked turns, composed
+// in the view record and placed in one pass. What the load found.
 kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
     const kelvra_load_result loaded = viewer::build_model(o.source, o.model, s.rs.GradientDir);
     const std::optional<viewer::View> view = o.view        ? o.view
@@ -92,18 +94,13 @@ kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
     } else {
         viewer::fit_new_model(frame);
     }
-    if (o.rotate_x) {
-        float a = *o.rotate_x;
-        stl_RotateAboutXAxis(&a);
-    }
-    if (o.rotate_y) {
-        float a = *o.rotate_y;
-        stl_RotateAboutYAxis(&a);
-    }
-    if (o.rotate_z) {
-        float a = *o.rotate_z;
-        stl_RotateAboutZAxis(&a);
-    }
+    if (!o.rotate_x && !o.rotate_y && !o.rotate_z) return loaded;
+    kelvra_view record{};
+    if (!kelvra_view_get(&record)) return loaded;
+    if (o.rotate_x) record = viewer::turned(record, viewer::Axis::X, *o.rotate_x);
+    if (o.rotate_y) record = viewer::turned(record, viewer::Axis::Y, *o.rotate_y);
+    if (o.rotate_z) record = viewer::turned(record, viewer::Axis::Z, *o.rotate_z);
+    kelvra_view_set(&record);
     return loaded;
 }
 
@@ -182,6 +179,7 @@ int main(int argc, char** argv) {
             kelvra_set_section(&cut);
         }
         stl_Render(&s.rs);
+        if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);
         // A frame that said "Out of memory" shows only the background: no

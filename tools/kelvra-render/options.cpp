@@ -23,18 +23,27 @@ const char* const kUsage =
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
-    "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
-    "                         refitted and turned so that that side faces the viewer\n"
+    "  --view NAME            the model refitted and seen from one side instead of\n"
+    "                         from the top (+x right, +y up, seen from +z):\n"
+    "                           front   from -y: x right, z up\n"
+    "                           back    from +y: -x right, z up\n"
+    "                           right   from +x: y right, z up\n"
+    "                           left    from -x: -y right, z up\n"
+    "                           top     from +z: x right, y up\n"
+    "                           bottom  from -z: x right, -y up\n"
+    "                           iso     from (1, -1, 1), z up: front, right and top\n"
     "  --settings FILE        a viewer settings file (section \"All\"); its relative\n"
     "                           BGImage is found beside it or in the viewer's data folder\n"
     "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
     "                           Details Gradient GradientDir PointColor LineColor\n"
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
-    "                           Shading (1: lit by a light at the viewer) Section\n"
-    "                           SectionAt SectionKeep SectionColor\n"
+    "                           Shading (1: lit by a light at the viewer)\n"
+    "                           ShowAxes (1: the x, y, z axes in the lower left corner)\n"
+    "                           Section SectionAt SectionKeep SectionColor\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
-    "                         turns after the fit (and the view), in the order x, y, z\n"
+    "                         turns of the picture after the fit (and the view), in the\n"
+    "                           order x, y, z, about the frame's axes (x right, y down)\n"
     "  --section AXIS=VALUE[,above|,below]\n"
     "                         cuts the model where x, y or z as built is VALUE and\n"
     "                           keeps what lies below (or above) the plane; the cut\n"
@@ -82,6 +91,7 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImageFit", kFlag},
     {"BGImage", nullptr},
     {"Shading", kFlag},
+    {"ShowAxes", kFlag},
     {"Section", "0 (none), 1 (x), 2 (y) or 3 (z)", 0, 3},
     {"SectionAt", "a number of model units"},
     {"SectionKeep", "0 (at or below) or 1 (at or above)", 0, 1},

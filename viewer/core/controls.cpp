@@ -86,6 +86,8 @@ constexpr CommandEntry kMoreCommands[] = {
      kAppearance},
     {id::kLookShadedGradient, "Shaded with gradient",
      "Lit surfaces in the height gradient, without outlines", true, kAppearance},
+    {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
+     true},
     {id::kSectionOff, "No Section", "Show the whole model", true, kSection},
     {id::kSectionX, "Cut Across X",
      "Cut the model where x as built is the plane's position; Page Up and Page Down move it", true,
@@ -118,6 +120,7 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, false, id::kViewTop},
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
+    {Key::A, false, id::kShowAxes},
     {Key::O, true, id::kSectionOff, true},
     {Key::X, true, id::kSectionX, true},
     {Key::Y, true, id::kSectionY, true},
@@ -167,6 +170,8 @@ std::string_view key_name(Key key) {
         return "3";
     case Key::Digit7:
         return "7";
+    case Key::A:
+        return "A";
     case Key::X:
         return "X";
     case Key::Y:

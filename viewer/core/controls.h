@@ -36,11 +36,12 @@ inline constexpr int32_t kAsIsData = 549;
 inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kViewRight = 563;
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
-inline constexpr int32_t kSectionOff = 570, kSectionX = 571, kSectionY = 572, kSectionZ = 573;
-inline constexpr int32_t kSectionKeepOther = 574;
+inline constexpr int32_t kShowAxes = 575;
+inline constexpr int32_t kSectionOff = 580, kSectionX = 581, kSectionY = 582, kSectionZ = 583;
+inline constexpr int32_t kSectionKeepOther = 584;
 // The plane moved a hundredth (or, with Shift, a tenth) of the model's size.
-inline constexpr int32_t kSectionForward = 575, kSectionBack = 576;
-inline constexpr int32_t kSectionFarForward = 577, kSectionFarBack = 578;
+inline constexpr int32_t kSectionForward = 585, kSectionBack = 586;
+inline constexpr int32_t kSectionFarForward = 587, kSectionFarBack = 588;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
 } // namespace id
@@ -88,6 +89,7 @@ enum class Key {
     Digit1,
     Digit3,
     Digit7,
+    A,
     X,
     Y,
     K,

@@ -3,6 +3,7 @@
 #include "core/data_views.h"
 #include "core/section_view.h"
 #include "settings/number_format.h"
+#include "view/axes.h"
 #include "view/new_model.h"
 #include "view/section.h"
 
@@ -63,6 +64,7 @@ void render_now(Viewer& v) {
     kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
     apply_section(v.settings);
     stl_Render(&v.settings.rs);
+    if (v.settings.ShowAxes) draw_axes(v.settings.rs.TargetDC);
     show_section_readout(v);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();

@@ -55,8 +55,10 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
         for (const QString& line : readout_)
             width = std::max(width, metrics.horizontalAdvance(line));
         const int pad = metrics.height() / 3, line_height = metrics.height();
-        const QRect box(4, height() - 4 - 2 * pad - line_height * int(readout_.size()),
-                        width + 2 * pad, 2 * pad + line_height * int(readout_.size()));
+        const int box_width = width + 2 * pad,
+                  box_height = 2 * pad + line_height * int(readout_.size());
+        const QRect box(this->width() - 4 - box_width, height() - 4 - box_height, box_width,
+                        box_height);
         painter.fillRect(box, QColor(255, 255, 255, 200));
         painter.setPen(Qt::black);
         for (int i = 0; i < readout_.size(); ++i)

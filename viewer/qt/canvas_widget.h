@@ -22,7 +22,7 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
-    // Lines drawn over the picture's bottom-left corner (the section's
+    // Lines drawn over the picture's bottom-right corner (the section's
     // readout); none for an empty list.
     void set_readout(const QStringList& lines);
     const QStringList& readout() const { return readout_; }

@@ -101,6 +101,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_3;
     case K::Digit7:
         return Qt::Key_7;
+    case K::A:
+        return Qt::Key_A;
     case K::X:
         return Qt::Key_X;
     case K::Y:

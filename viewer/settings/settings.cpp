@@ -112,6 +112,7 @@ constexpr SettingKey kKeys[] = {
     key<&S::Shading>("Shading", "0"),
     key<&S::PictureFolder>("PictureFolder", ""),
     key<&S::FollowFile>("FollowFile", "1"),
+    key<&S::ShowAxes>("ShowAxes", "0"),
     key<&S::Section>("Section", "0"),
     key<&S::SectionAt>("SectionAt", "0"),
     key<&S::SectionKeep>("SectionKeep", "0"),

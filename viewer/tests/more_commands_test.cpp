@@ -84,6 +84,7 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
                                          id::kLookOutlined,
                                          id::kLookShaded,
                                          id::kLookShadedGradient,
+                                         id::kShowAxes,
                                          id::kSectionOff,
                                          id::kSectionX,
                                          id::kSectionY,

@@ -108,8 +108,9 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[54], "Shading= 1053");
     EXPECT_EQ(file[55], "PictureFolder=path/54");
     EXPECT_EQ(file[56], "FollowFile= 1055");
-    EXPECT_EQ(file[58], "SectionAt= 1057");
-    EXPECT_EQ(file.back(), "SectionColor= 1059");
+    EXPECT_EQ(file[57], "ShowAxes= 1056");
+    EXPECT_EQ(file[59], "SectionAt= 1058");
+    EXPECT_EQ(file.back(), "SectionColor= 1060");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -187,6 +188,7 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
     expected += "Shading= 0\n"
                 "PictureFolder=\n"
                 "FollowFile= 1\n"
+                "ShowAxes= 0\n"
                 "Section= 0\n"
                 "SectionAt= 0\n"
                 "SectionKeep= 0\n"
