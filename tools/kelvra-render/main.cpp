@@ -1,6 +1,7 @@
 // kelvra-render: draws a model headless, as the viewer would show it, into a
 // PNG or JPEG picture. Also a file-manager thumbnailer (--thumbnail SIZE IN
 // -o OUT).
+#include "antialias.h"
 #include "jpeg_writer.h"
 #include "options.h"
 #include "png_writer.h"
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
                                      s.SectionColor, 0};
             kelvra_set_section(&cut);
         }
-        stl_Render(&s.rs);
+        kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 #include <optional>
 #include <png.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -117,6 +118,41 @@ TEST_F(KelvraRender, ThumbnailerCallsWriteASquarePicture) {
         EXPECT_EQ(p->width, 48u);
         EXPECT_EQ(p->height, 48u);
     }
+}
+
+// --antialias smooths the edges (colours between the background and the
+// model's appear) and keeps the lines' weight (the picture is about as dark);
+// 1 is the engine's own frame, and a thumbnail is smoothed unless told.
+TEST_F(KelvraRender, AntialiasSmoothsEdgesAndKeepsTheLinesWeight) {
+    auto picture = [&](const std::string& args) {
+        fs::remove(path("a.png"));
+        EXPECT_EQ(run(args + " -o " + path("a.png")).status, 0) << args;
+        return read_png(path("a.png")).value_or(Rgb{});
+    };
+    auto shades = [](const Rgb& p) {
+        std::set<uint32_t> seen;
+        double dark = 0;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) {
+                seen.insert(p.at(x, y));
+                dark += 255 - (p.at(x, y) & 0xFF);
+            }
+        return std::pair(seen.size(), dark / (p.width * p.height));
+    };
+    const Rgb plain = picture("--sphere --size 160x120");
+    EXPECT_EQ(picture("--sphere --size 160x120 --antialias 1").bytes, plain.bytes);
+    const Rgb smooth = picture("--sphere --size 160x120 --antialias 4");
+    ASSERT_EQ(smooth.width, 160u);
+    const auto [plain_colours, plain_dark] = shades(plain);
+    const auto [smooth_colours, smooth_dark] = shades(smooth);
+    EXPECT_GT(smooth_colours, 4 * plain_colours);
+    EXPECT_NEAR(smooth_dark, plain_dark, 0.1 * plain_dark);
+    EXPECT_NE(picture("--sphere --thumbnail 64").bytes,
+              picture("--sphere --thumbnail 64 --antialias 1").bytes);
+    for (const char* bad : {"0", "5", "x", "-1"})
+        EXPECT_EQ(run(std::string("--sphere --antialias ") + bad + " -o " + path("b.png")).status,
+                  2)
+            << bad;
 }
 
 // An ASCII STL of 200 small facets on a bumpy grid, with `extra` (the text of
@@ -467,11 +503,14 @@ TEST_F(KelvraRender, ViewsShadingAndTheThumbnailsDefaults) {
     // The corner of three sides lies at the centre, the sides around it.
     EXPECT_NE(iso.bytes, front.bytes);
 
-    // A thumbnail is lit and isometric unless told otherwise.
-    EXPECT_EQ(frame("--thumbnail 60", "t.png").bytes, lit.bytes);
-    EXPECT_EQ(frame("--thumbnail 60 --set Shading=0 --view front", "u.png").bytes, front.bytes);
+    // A thumbnail is lit and isometric unless told otherwise (unsmoothed here,
+    // to compare pixel for pixel).
+    EXPECT_EQ(frame("--thumbnail 60 --antialias 1", "t.png").bytes, lit.bytes);
+    EXPECT_EQ(frame("--thumbnail 60 --antialias 1 --set Shading=0 --view front", "u.png").bytes,
+              front.bytes);
     std::ofstream(path("viewer.ini")) << "[All]\nShading=0\n";
-    EXPECT_EQ(frame("--thumbnail 60 --settings " + path("viewer.ini"), "v.png").bytes, iso.bytes);
+    EXPECT_EQ(frame("--thumbnail 60 --antialias 1 --settings " + path("viewer.ini"), "v.png").bytes,
+              iso.bytes);
 }
 
 } // namespace

@@ -101,6 +101,11 @@ constexpr CommandEntry kMoreCommands[] = {
     {id::kSectionKeepOther, "Keep Other Side",
      "Show what lies above the plane instead of what lies below it", true, kSection},
     {id::kMenuSeparator, "-", ""},
+    {id::kMeasure, "Measure",
+     "Click points on the model for their distance, angle and the diameter through three", true},
+    {id::kDimensions, "Dimensions", "Show the box of the model with its three sizes", true},
+    {id::kCopyMeasurements, "Copy Measurements", "Copy the measured points and values as text"},
+    {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
     {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
@@ -121,6 +126,9 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
     {Key::A, false, id::kShowAxes},
+    {Key::M, false, id::kMeasure},
+    {Key::D, false, id::kDimensions},
+    {Key::Escape, false, id::kClearMeasurements},
     {Key::O, true, id::kSectionOff, true},
     {Key::X, true, id::kSectionX, true},
     {Key::Y, true, id::kSectionY, true},
@@ -172,6 +180,12 @@ std::string_view key_name(Key key) {
         return "7";
     case Key::A:
         return "A";
+    case Key::M:
+        return "M";
+    case Key::D:
+        return "D";
+    case Key::Escape:
+        return "Esc";
     case Key::X:
         return "X";
     case Key::Y:

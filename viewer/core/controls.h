@@ -44,6 +44,9 @@ inline constexpr int32_t kSectionForward = 585, kSectionBack = 586;
 inline constexpr int32_t kSectionFarForward = 587, kSectionFarBack = 588;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
+// Measuring.
+inline constexpr int32_t kMeasure = 600, kDimensions = 601, kCopyMeasurements = 602;
+inline constexpr int32_t kClearMeasurements = 603;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -90,6 +93,9 @@ enum class Key {
     Digit3,
     Digit7,
     A,
+    M,
+    D,
+    Escape,
     X,
     Y,
     K,

@@ -48,6 +48,7 @@ void CanvasWidget::wrap_surface() {
 void CanvasWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), image_);
+    if (paint_over) paint_over(painter);
     if (!readout_.isEmpty()) {
         // A pale box behind the lines, so they read over any picture.
         const QFontMetrics metrics(font());

@@ -71,7 +71,8 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
         EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
         const bool look = a->data().toInt() >= id::kLookOutlined &&
                           a->data().toInt() <= id::kLookShadedGradient; // no key of their own
-        EXPECT_EQ(a->text().contains('\t'), !look) << a->text().toStdString(); // its shortcut
+        const bool keyless = look || a->data().toInt() == id::kCopyMeasurements;
+        EXPECT_EQ(a->text().contains('\t'), !keyless) << a->text().toStdString(); // its shortcut
     }
     EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront,
                                          id::kViewBack,
@@ -85,6 +86,9 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
                                          id::kLookShaded,
                                          id::kLookShadedGradient,
                                          id::kShowAxes,
+                                         id::kMeasure,
+                                         id::kDimensions,
+                                         id::kCopyMeasurements,
                                          id::kSectionOff,
                                          id::kSectionX,
                                          id::kSectionY,
