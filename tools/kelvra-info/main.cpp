@@ -68,6 +68,9 @@ const char* const kUsage =
     "  degenerate_facets      facets without area\n"
     "  duplicate_facets       facets on the same three vertices as another\n"
     "                         (the first of them not counted)\n"
+    "  truncated              {\"held\": H, \"announced\": A} when the file holds\n"
+    "                         fewer facets than its header announces (the\n"
+    "                         report is of those it holds), else null\n"
     "  verdict                one line: \"closed and consistently oriented\" or\n"
     "                         what is wrong and how many\n"
     "  units                  \"units as in the file; most STL files use\n"
@@ -81,8 +84,8 @@ const char* const kUsage =
     "face it is empty.\n"
     "A file that cannot be read gives {\"file\": ..., \"error\": MESSAGE}.\n"
     "\n"
-    "Exit status: 0 when every file was read, 1 when one was not (the\n"
-    "message on standard error), 2 for a bad command line.\n";
+    "Exit status: 0 when every file was read, 1 when one was not or was\n"
+    "truncated (the message on standard error), 2 for a bad command line.\n";
 
 // One line saying what is wrong, one saying where to look, as GNU tools do.
 int usage_error(const std::string& what) {
@@ -149,8 +152,12 @@ int main(int argc, char** argv) {
         kelvra_mesh_job* job = kelvra_mesh_job_read(file.c_str(), &loaded);
         std::string message = loaded.message;
         kelvra_mesh_report r;
+        // A truncated file is reported with the facets it holds, and fails
+        // the run.
+        const bool truncated = loaded.status == KELVRA_LOAD_TRUNCATED;
+        const kelvra_info::Truncation cut{loaded.facets_held, loaded.facets_announced};
         int32_t measured = KELVRA_REPORT_NO_MODEL;
-        if (loaded.status == KELVRA_LOAD_OK)
+        if (loaded.status == KELVRA_LOAD_OK || truncated)
             measured =
                 job != nullptr ? kelvra_mesh_job_run(job, &r, nullptr) : KELVRA_REPORT_NO_MEMORY;
         kelvra_mesh_job_free(job);
@@ -163,38 +170,46 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        if (truncated) {
+            std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(), loaded.message);
+            status = 1;
+        }
         // Sections are cut from the engine's model, read for them alone.
         std::vector<kelvra_info::MeasuredSection> measured_sections;
         kelvra_load_result model{};
         if (!sections.empty()) kelvra_load_file(file.c_str(), &model);
         for (const viewer::SectionOption& section : sections) {
             kelvra_info::MeasuredSection m{section.axis, section.at, {}};
-            const int32_t cut = model.status == KELVRA_LOAD_OK
-                                    ? kelvra_measure_section(section.axis, section.at, &m.figures)
-                                    : KELVRA_REPORT_NO_MODEL;
-            if (cut != KELVRA_REPORT_DONE) {
+            const bool held =
+                model.status == KELVRA_LOAD_OK || model.status == KELVRA_LOAD_TRUNCATED;
+            const int32_t measured_cut =
+                held ? kelvra_measure_section(section.axis, section.at, &m.figures)
+                     : KELVRA_REPORT_NO_MODEL;
+            if (measured_cut != KELVRA_REPORT_DONE) {
                 std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(),
-                             cut == KELVRA_REPORT_NO_MEMORY ? "out of memory for the section"
-                                                            : "the model could not be read again "
-                                                              "for its sections");
+                             measured_cut == KELVRA_REPORT_NO_MEMORY
+                                 ? "out of memory for the section"
+                                 : "the model could not be read again for its sections");
                 status = 1;
             }
             measured_sections.push_back(m);
         }
         if (json) {
-            std::string o = kelvra_info::report_json(file, r);
+            std::string o = kelvra_info::report_json(file, r, truncated ? &cut : nullptr);
             if (!sections.empty())
                 o.insert(o.size() - 1,
                          ",\"sections\":" + kelvra_info::sections_json(measured_sections));
             std::printf("%s\n", o.c_str());
         } else {
+            auto lines = viewer::mesh_report_lines(r);
+            lines.back().second = kelvra_info::verdict(r, truncated ? &cut : nullptr);
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
-                        viewer::mesh_report_text(r, "  ").c_str());
+                        viewer::mesh_report_text(lines, "  ").c_str());
             for (const kelvra_info::MeasuredSection& m : measured_sections) {
-                const auto lines = viewer::section_lines(m.axis, m.at, m.figures);
+                const auto section = viewer::section_lines(m.axis, m.at, m.figures);
                 std::size_t width = 0;
-                for (const auto& line : lines) width = std::max(width, line.first.size());
-                for (const auto& [label, value] : lines)
+                for (const auto& line : section) width = std::max(width, line.first.size());
+                for (const auto& [label, value] : section)
                     std::printf("  %s:%s%s\n", label.c_str(),
                                 std::string(width + 2 - label.size(), ' ').c_str(), value.c_str());
             }
