@@ -37,6 +37,7 @@ inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kVi
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 inline constexpr int32_t kShowAxes = 575;
+inline constexpr int32_t kOverhangs = 570, kOverhangAngle = 571, kShowFaults = 572;
 inline constexpr int32_t kSectionOff = 580, kSectionX = 581, kSectionY = 582, kSectionZ = 583;
 inline constexpr int32_t kSectionKeepOther = 584;
 // The plane moved a hundredth (or, with Shift, a tenth) of the model's size.
@@ -88,6 +89,7 @@ enum class Key {
     L,
     O,
     S,
+    F,
     Digit0,
     Digit1,
     Digit3,

@@ -71,6 +71,12 @@ struct Viewer {
     std::vector<std::string> recent_files;
     bool recent_in_file = false; // the settings file holds their section
 
+    // The angle the overhang switch turns on with: the last one shown.
+    float overhang_to_show = 45;
+    // The overhang area of the model on screen at overhang_area_angle.
+    bool overhang_area_known = false;
+    float overhang_area_angle = 0;
+    double overhang_area = 0;
     // Counts the models built (UM_MODEL_CHANGED), so that what was worked out
     // for one is not taken for the next.
     int64_t model_serial = 0;

@@ -24,10 +24,14 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
-    // Lines drawn over the picture's bottom-right corner (the section's
+    // A line of text drawn over the picture's bottom-right corner, not into
+    // it; "" for none.
+    void set_readout(const QString& text);
+    const QString& readout() const { return readout_; }
+    // Lines drawn over the picture's top-right corner (the section's
     // readout); none for an empty list.
-    void set_readout(const QStringList& lines);
-    const QStringList& readout() const { return readout_; }
+    void set_section_readout(const QStringList& lines);
+    const QStringList& section_readout() const { return section_lines_; }
 
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
@@ -54,7 +58,8 @@ class CanvasWidget : public QWidget {
 
     uint32_t dc_ = 0;
     QImage image_;
-    QStringList readout_;
+    QString readout_;
+    QStringList section_lines_;
 };
 
 } // namespace viewer_qt

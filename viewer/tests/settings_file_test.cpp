@@ -109,8 +109,9 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[55], "PictureFolder=path/54");
     EXPECT_EQ(file[56], "FollowFile= 1055");
     EXPECT_EQ(file[57], "ShowAxes= 1056");
-    EXPECT_EQ(file[59], "SectionAt= 1058");
-    EXPECT_EQ(file.back(), "SectionColor= 1060");
+    EXPECT_EQ(file[60], "ShowFaults= 1059");
+    EXPECT_EQ(file[62], "SectionAt= 1061");
+    EXPECT_EQ(file.back(), "SectionColor= 1063");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -189,6 +190,9 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
                 "PictureFolder=\n"
                 "FollowFile= 1\n"
                 "ShowAxes= 0\n"
+                "Overhang= 0\n"
+                "OverhangColor= 2105568\n"
+                "ShowFaults= 0\n"
                 "Section= 0\n"
                 "SectionAt= 0\n"
                 "SectionKeep= 0\n"
