@@ -60,16 +60,13 @@ inline double cut_parameter(float wm, float wp, double at) {
 }
 
 // The segments of triangles 1..m whose corners lie on both sides, each found
-// by its two crossing edges. `plus` (may be null) holds the side of every
-// point 0..n as plus_side gives it, 1 plus, 0 minus, 2 neither, to read in
-// place of the points' coordinates; the work goes parallel for large models.
-// Triangles with a corner index outside 1..n, or a corner not finite, are not
-// cut.
+// by its two crossing edges. `w` (may be null) holds the coordinate as built
+// along the plane's axis of every point 0..n, to read in place of the
+// points' records; the work goes parallel for large models, on `threads`
+// threads (0: as many as OpenMP gives). Triangles with a corner index outside
+// 1..n, or a corner not finite, are not cut.
 std::vector<Segment> slice(const PointRecord* points, int32_t n, const TriangleRecord* tris,
-                           int32_t m, Plane plane, const uint8_t* plus = nullptr);
-
-// The side of every point 0..n into `plus` (n + 1 bytes), as slice reads it.
-void classify(const PointRecord* points, int32_t n, Plane plane, uint8_t* plus);
+                           int32_t m, Plane plane, const float* w = nullptr, int threads = 0);
 
 // The segments joined where they share a cut edge (the same two corner
 // positions, so that facets of a file, which share no points, join too).

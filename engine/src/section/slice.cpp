@@ -22,12 +22,12 @@ inline bool inside(int32_t index, int32_t n) {
 
 // The segment of one triangle, if its corners lie on both sides.
 inline bool cut_triangle(const PointRecord* points, int32_t n, const TriangleRecord& t, Plane plane,
-                         const uint8_t* plus, Segment& out) {
+                         const float* w, Segment& out) {
     const int32_t c[3] = {t.P1, t.P2, t.P3};
     if (!inside(c[0], n) || !inside(c[1], n) || !inside(c[2], n)) return false;
     uint8_t s[3];
     for (int k = 0; k < 3; ++k)
-        s[k] = plus ? plus[c[k]] : side_of(built(points[c[k]], plane.axis), plane.at);
+        s[k] = side_of(w ? w[c[k]] : built(points[c[k]], plane.axis), plane.at);
     if (s[0] == kNeither || s[1] == kNeither || s[2] == kNeither) return false;
     const int plus_count = s[0] + s[1] + s[2];
     if (plus_count == 0 || plus_count == 3) return false;
@@ -49,19 +49,14 @@ inline bool cut_triangle(const PointRecord* points, int32_t n, const TriangleRec
 
 } // namespace
 
-void classify(const PointRecord* points, int32_t n, Plane plane, uint8_t* plus) {
-    plus[0] = kNeither;
-#pragma omp parallel for schedule(static) if (n >= kParallelFrom)
-    for (int32_t i = 1; i <= n; ++i) plus[i] = side_of(built(points[i], plane.axis), plane.at);
-}
-
 std::vector<Segment> slice(const PointRecord* points, int32_t n, const TriangleRecord* tris,
-                           int32_t m, Plane plane, const uint8_t* plus) {
+                           int32_t m, Plane plane, const float* w, int threads) {
     std::vector<Segment> all;
     if (m < 1 || n < 1) return all;
     std::vector<std::vector<Segment>> found;
     bool failed = false;
-#pragma omp parallel if (m >= kParallelFrom)
+    if (threads <= 0) threads = omp_get_max_threads();
+#pragma omp parallel if (m >= kParallelFrom) num_threads(threads)
     {
 #pragma omp single
         found.resize(static_cast<std::size_t>(omp_get_num_threads()));
@@ -69,7 +64,7 @@ std::vector<Segment> slice(const PointRecord* points, int32_t n, const TriangleR
 #pragma omp for schedule(static)
         for (int32_t i = 1; i <= m; ++i) {
             Segment s;
-            if (!cut_triangle(points, n, tris[i], plane, plus, s)) continue;
+            if (!cut_triangle(points, n, tris[i], plane, w, s)) continue;
             // Nothing may be thrown out of the team.
             try {
                 mine.push_back(s);
