@@ -22,6 +22,12 @@ struct CutScratch {
     bool active = false;
     FrameCut cut{};
     section::Outline outline;
+    // Whether the model's triangles are a file's alone, for the store's
+    // coordinates as built, and by file triangle how many corners lie beyond.
+    uint64_t checked_serial = 0;
+    const void* checked_triangles = nullptr;
+    bool file_only = false;
+    Scratch<uint8_t> away;
     std::vector<std::vector<Quad>> quads; // per thread
 };
 
@@ -47,6 +53,8 @@ void begin_cut(Store& st) {
     const kelvra_section& section = st.section;
     if (section.axis == KELVRA_SECTION_OFF || !st.has_model()) {
         section::release_built_coordinates();
+        s.away.release();
+        s.checked_triangles = nullptr;
         s.outline = {};
         std::vector<std::vector<Quad>>().swap(s.quads);
         return;
@@ -55,12 +63,28 @@ void begin_cut(Store& st) {
     const int32_t n = st.point_count;
     const float* w = section::built_coordinates(st, plane.axis);
     if (!w) throw std::bad_alloc();
-    s.outline = section::chain(st.points.data(),
-                               section::slice(st.points.data(), n, st.triangles.data(),
-                                              st.triangle_count, plane, w, render_team().size()));
+    if (s.checked_serial != st.built_serial || s.checked_triangles != st.triangles.data()) {
+        s.file_only = section::file_triangles_only(st.triangles.data(), st.triangle_count, n);
+        s.checked_serial = st.built_serial;
+        s.checked_triangles = st.triangles.data();
+    }
+    const bool keep_above = section.keep == KELVRA_KEEP_ABOVE;
+    const int threads = render_team().size();
+    uint8_t* away = nullptr;
+    if (s.file_only) {
+        away = s.away.get(static_cast<std::size_t>(n) / 3 + 1);
+        s.outline =
+            section::chain(st.points.data(),
+                           section::slice_file_triangles(w, n, plane, keep_above, away, threads));
+    } else {
+        s.away.release();
+        s.outline = section::chain(st.points.data(),
+                                   section::slice(st.points.data(), n, st.triangles.data(),
+                                                  st.triangle_count, plane, w, threads));
+    }
     s.quads.resize(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)));
     for (auto& q : s.quads) q.clear();
-    s.cut = {plane, section.keep == KELVRA_KEEP_ABOVE, w, st.points.data(), n};
+    s.cut = {plane, keep_above, w, st.points.data(), n, away};
     s.active = true;
 }
 

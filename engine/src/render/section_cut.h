@@ -34,13 +34,22 @@ struct FrameCut {
     const float* w; // the coordinate as built along the axis of points 0..n
     const PointRecord* points;
     int32_t n;
+    const uint8_t* file_away; // by file triangle, when the model has no others; or null
 
     // Whether point i lies on the side not kept. One whose coordinate is not
     // a number lies on neither and counts as kept: its triangle draws as it
     // would without the section.
     bool beyond(uint32_t i) const { return keep_above ? w[i] < plane.at : w[i] >= plane.at; }
     CutSide side_of(const TriangleRecord& t) const {
-        const int away = beyond(index(t.P1)) + beyond(index(t.P2)) + beyond(index(t.P3));
+        // A file's triangle: what the slice found for it, a byte read in
+        // place of three corners.
+        const auto p1 = static_cast<uint32_t>(t.P1);
+        const uint32_t k = (p1 - 1) / 3;
+        const int away = file_away && (p1 - 1) % 3 == 0 && static_cast<uint32_t>(t.P2) == p1 + 1 &&
+                                 static_cast<uint32_t>(t.P3) == p1 + 2 &&
+                                 k < static_cast<uint32_t>(n) / 3
+                             ? file_away[k]
+                             : beyond(index(t.P1)) + beyond(index(t.P2)) + beyond(index(t.P3));
         return away == 0 ? CutSide::Kept : away == 3 ? CutSide::Beyond : CutSide::Across;
     }
     bool beyond_point(const PointRecord& r) const {
