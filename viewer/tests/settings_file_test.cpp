@@ -108,7 +108,8 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[54], "Shading= 1053");
     EXPECT_EQ(file[55], "PictureFolder=path/54");
     EXPECT_EQ(file[56], "FollowFile= 1055");
-    EXPECT_EQ(file.back(), "ShowAxes= 1056");
+    EXPECT_EQ(file[57], "ShowAxes= 1056");
+    EXPECT_EQ(file.back(), "ShowFaults= 1059");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -186,7 +187,10 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
     expected += "Shading= 0\n"
                 "PictureFolder=\n"
                 "FollowFile= 1\n"
-                "ShowAxes= 0\n";
+                "ShowAxes= 0\n"
+                "Overhang= 0\n"
+                "OverhangColor= 2105568\n"
+                "ShowFaults= 0\n";
     EXPECT_EQ(contents(), expected);
 }
 
