@@ -62,9 +62,18 @@ TEST_F(StepModelFile, StepsThroughModelFilesInOrderAndWraps) {
 }
 
 TEST_F(StepModelFile, AFileOutsideTheListCountsAsTheFirst) {
-    for (const char* name : {"a.stl", "b.stl", "x.obj"}) touch(root / name);
-    EXPECT_EQ(step(+1, dir() + "x.obj"), dir() + "b.stl");
-    EXPECT_EQ(step(-1, dir() + "x.obj"), dir() + "b.stl");
+    for (const char* name : {"a.stl", "b.stl", "x.txt"}) touch(root / name);
+    EXPECT_EQ(step(+1, dir() + "x.txt"), dir() + "b.stl");
+    EXPECT_EQ(step(-1, dir() + "x.txt"), dir() + "b.stl");
+}
+
+TEST_F(StepModelFile, StepsThroughEveryKindTheEngineReads) {
+    for (const char* name : {"a.stl", "b.3MF", "c.obj", "d.ply", "e.off", "f.txt", "g.zip"})
+        touch(root / name);
+    std::string at = dir() + "a.stl";
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5; ++i) seen.push_back((at = step(+1, at)).substr(dir().size()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"b.3MF", "c.obj", "d.ply", "e.off", "a.stl"}));
 }
 
 TEST_F(StepModelFile, FewerThanTwoModelFilesGiveTheCurrentPathBack) {
@@ -128,11 +137,11 @@ TEST_F(Sources, ADropLoadsOnlyTheFirstModelFile) {
 
 TEST_F(Sources, DropsThatAreNotModelFilesAreIgnored) {
     write_stl(root / "model", 1);
-    write_stl(root / "model.obj", 1);
+    write_stl(root / "model.txt", 1);
     fs::create_directory(root / "folder.stl");
     write_stl(root / "short.st", 2);
     start();
-    for (const char* name : {"model", "model.obj", "folder.stl", "missing.stl"}) {
+    for (const char* name : {"model", "model.txt", "folder.stl", "missing.stl"}) {
         viewer::drop_files(v, {(root / name).string()});
         EXPECT_EQ(v.settings.rs.Shape, 2) << name;
     }
@@ -148,8 +157,12 @@ TEST_F(Sources, OpenDialogStartsInTheModelsFolderAndLoadsTheChoice) {
     const viewer::OpenRequest& first = rec.open_requests[0];
     EXPECT_EQ(first.folder, root.string() + "/stl_models");
     EXPECT_EQ(first.file_name, "");
-    EXPECT_EQ(first.filter_name, "STL Files");
-    EXPECT_EQ(first.patterns, "*.stl;*.stla;*.stlb");
+    EXPECT_EQ(first.filter_name, "3D Models");
+    EXPECT_EQ(first.patterns, "*.stl;*.stla;*.stlb;*.3mf;*.obj;*.ply;*.off");
+    ASSERT_EQ(first.more_filters.size(), 5u);
+    EXPECT_EQ(first.more_filters[0],
+              (std::pair<std::string, std::string>{"STL Files", "*.stl;*.stla;*.stlb"}));
+    EXPECT_EQ(first.more_filters[4], (std::pair<std::string, std::string>{"OFF Files", "*.off"}));
     EXPECT_EQ(first.default_suffix, "stl");
     EXPECT_EQ(first.offset_x, 100);
     EXPECT_EQ(v.settings.rs.Shape, 2);
