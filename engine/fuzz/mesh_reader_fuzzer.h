@@ -8,6 +8,7 @@
 #include "store.h"
 
 #include <cstdint>
+#include <cstring>
 #include <kelvra/platform.h>
 #include <omp.h>
 
@@ -55,7 +56,11 @@ template <class Reader> void check_text_reader(const uint8_t* data, std::size_t 
     engine::formats::Mesh pieces;
     const engine::formats::ReadResult many = read(text, size, pieces);
     if (one.status != many.status) __builtin_trap();
-    if (one.ok() && (whole.xyz != pieces.xyz || whole.corners != pieces.corners)) __builtin_trap();
+    // Bit for bit: a NaN the file holds is never equal to itself.
+    if (one.ok() && (whole.xyz.size() != pieces.xyz.size() || whole.corners != pieces.corners ||
+                     std::memcmp(whole.xyz.data(), pieces.xyz.data(),
+                                 whole.xyz.size() * sizeof(float)) != 0))
+        __builtin_trap();
     if (one.ok()) check(whole);
 }
 
