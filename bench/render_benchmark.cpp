@@ -54,7 +54,7 @@ bool build_torus(int64_t facets) {
     const int64_t u_count = std::max<int64_t>(3, std::llround(std::sqrt(double(quads) * 2)));
     const int64_t v_count = std::max<int64_t>(3, quads / u_count);
     const int64_t m = 2 * u_count * v_count;
-    if (!resize_store(3 * m, m, 0)) return false;
+    if (!resize_store(store(), 3 * m, m, 0)) return false;
     Store& s = store();
     const double major = 300, minor = 100, pi2 = 6.283185307179586;
     auto at = [&](int64_t u, int64_t v, PointRecord& p) {
@@ -78,7 +78,7 @@ bool build_torus(int64_t facets) {
             s.triangles[t].P3 = int32_t(3 * t);
         }
     }
-    finish_model(3);
+    finish_model(store(), 3);
     return true;
 }
 

@@ -35,7 +35,7 @@ template <class F> double best_ms(F run, int runs) {
 // Points spread over a cube of 1000, three to a facet, as a file load leaves them.
 bool build(int64_t facets) {
     const int64_t n = 3 * facets;
-    if (!resize_store(n, facets, 0)) return false;
+    if (!resize_store(store(), n, facets, 0)) return false;
     Store& s = store();
 #pragma omp parallel for schedule(static)
     for (int64_t i = 1; i <= n; ++i) {
@@ -50,7 +50,7 @@ bool build(int64_t facets) {
         s.triangles[t].P2 = static_cast<int32_t>(3 * t - 1);
         s.triangles[t].P3 = static_cast<int32_t>(3 * t);
     }
-    finish_model(3);
+    finish_model(store(), 3);
     return true;
 }
 
@@ -89,15 +89,17 @@ int main(int argc, char** argv) {
     report("rotate_about_y", best_ms([&] { rotate_about_y(s, 0.02f); }, 5));
     report("move_up", best_ms([&] { move_up(s, 1); }, 5));
     report("change_size", best_ms([&] { change_size(s, step = 0); }, 5));
-    report("set_point_high_low", best_ms([] { set_point_high_low(); }, 5));
+    report("set_point_high_low", best_ms([] { set_point_high_low(store()); }, 5));
     report("center_model", best_ms([&] { center_model(s); }, 5));
     report("reset", best_ms([&] { reset(s); }, 5));
-    report("set_point_gradient_colors", best_ms([] { set_point_gradient_colors(3); }, 3));
-    report("set_triangle_gradient_colors", best_ms([] { set_triangle_gradient_colors(3); }, 3));
+    report("set_point_gradient_colors", best_ms([] { set_point_gradient_colors(store(), 3); }, 3));
+    report("set_triangle_gradient_colors",
+           best_ms([] { set_triangle_gradient_colors(store(), 3); }, 3));
 
     if (s.draw_points.allocate(s.points.size())) {
         report("change_size with DrawPoints", best_ms([&] { change_size(s, step = 0); }, 5));
-        report("set_point_gradient_colors, Draw", best_ms([] { set_point_gradient_colors(3); }, 3));
+        report("set_point_gradient_colors, Draw",
+               best_ms([] { set_point_gradient_colors(store(), 3); }, 3));
     }
     std::vector<PointRecord> points(static_cast<std::size_t>(s.point_count));
     std::vector<TriangleRecord> triangles(static_cast<std::size_t>(s.triangle_count));
@@ -106,6 +108,6 @@ int main(int argc, char** argv) {
     pd.lowerBound = 1;
     td.data = triangles.data();
     td.lowerBound = 1;
-    report("copy_out (points and triangles)", best_ms([&] { copy_out(s, pd, td); }, 3));
+    report("copy_to_client (points and triangles)", best_ms([&] { copy_to_client(s, pd, td); }, 3));
     return 0;
 }

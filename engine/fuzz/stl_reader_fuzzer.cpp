@@ -4,7 +4,7 @@
 // hundred bytes cross many piece borders.
 #include "../tests/stl_reference.h"
 #include "memory_file.h"
-#include "number_text.h"
+#include "stl/number_text.h"
 #include "stl_reader.h"
 #include "store.h"
 

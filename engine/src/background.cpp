@@ -68,8 +68,7 @@ void compose(const picture::Picture& p, canvas::Colorref color, const canvas::Su
     }
 }
 
-void drop_picture() {
-    Store& st = store();
+void drop_picture(Store& st) {
     if (st.bg_dc) canvas::destroy(st.bg_dc);
     st.bg_dc = 0;
     st.bg_width = st.bg_height = 0;
@@ -81,20 +80,19 @@ void drop_picture() {
 }
 
 // The picture canvas lies over `color` (only translucent pictures need redoing).
-void compose_over(canvas::Colorref color) {
+void compose_over(const Store& st, canvas::Colorref color) {
     Background& b = state();
     if (!b.translucent || b.composed_over == color) return;
-    compose(*b.translucent, color, canvas::select(store().bg_dc));
+    compose(*b.translucent, color, canvas::select(st.bg_dc));
     b.composed_over = color;
 }
 
 } // namespace
 
-void load_background(const char* path, int32_t color) {
-    drop_picture();
+void load_background(Store& st, const char* path, int32_t color) {
+    drop_picture(st);
     std::optional<picture::Picture> p = picture::load_file(path);
     if (!p) return;
-    Store& st = store();
     const uint32_t dc =
         canvas::create(static_cast<int32_t>(p->width), static_cast<int32_t>(p->height));
     if (!dc) return;
@@ -107,12 +105,12 @@ void load_background(const char* path, int32_t color) {
     if (p->has_alpha) b.translucent = std::move(p);
 }
 
-BackgroundPlan plan_background(const RenderSettings& s, int32_t width, int32_t height) {
+BackgroundPlan plan_background(const Store& st, const RenderSettings& s, int32_t width,
+                               int32_t height) {
     BackgroundPlan plan;
     plan.color = static_cast<canvas::Colorref>(s.BGColor);
-    const Store& st = store();
     if (!s.ShowBGImage || !st.bg_dc) return plan;
-    compose_over(plan.color);
+    compose_over(st, plan.color);
     const canvas::Surface picture = canvas::select(st.bg_dc);
     if (!s.BGImageFit) {
         plan.kind = BackgroundPlan::Kind::Unscaled;

@@ -27,17 +27,20 @@ template <class Record> void copy_from_client(const ArrayDescriptor& from, int64
 
 } // namespace
 
-void copy_out(const Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
+void copy_to_client(const Store& s, const ArrayDescriptor& points,
+                    const ArrayDescriptor& triangles) {
     if (!s.has_model()) return;
     copy_to_client(s.points.data(), s.point_count, points);
     copy_to_client(s.triangles.data(), s.triangle_count, triangles);
 }
 
-void copy_in(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
+void copy_from_client(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
     if (!s.has_model()) return;
     stop_mesh_reports(); // they read the points about to change
     copy_from_client(points, s.point_count, s.points.data());
     copy_from_client(triangles, s.triangle_count, s.triangles.data());
+    // The points are the client's now, under no view the record knows.
+    s.view.known = 0;
 }
 
 } // namespace engine

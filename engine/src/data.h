@@ -11,9 +11,10 @@
 namespace engine {
 
 // Points 1..N and triangles 1..M, as raw records, into the client's elements.
-void copy_out(const Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles);
+void copy_to_client(const Store& s, const ArrayDescriptor& points,
+                    const ArrayDescriptor& triangles);
 // The client's elements 1..N and 1..M over the engine's records, all fields
 // included. Counts, DrawPoints, FarPoint and the limits stay as they are.
-void copy_in(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles);
+void copy_from_client(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles);
 
 } // namespace engine

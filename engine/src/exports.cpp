@@ -43,10 +43,10 @@ double move_distance() {
 extern "C" {
 
 void stl_CreateCube(void) {
-    guarded([&] { engine::create_cube(model_inputs()); });
+    guarded([&] { engine::create_cube(store(), model_inputs()); });
 }
 void stl_CreateSphere(void) {
-    guarded([&] { engine::create_sphere(model_inputs()); });
+    guarded([&] { engine::create_sphere(store(), model_inputs()); });
 }
 
 void stl_LoadObjectFromFile(BSTR* path) {
@@ -55,7 +55,8 @@ void stl_LoadObjectFromFile(BSTR* path) {
         const BSTR text = *path;
         const uint32_t length = SysStringByteLen(text);
         engine::load_object_from_file(
-            text != nullptr ? std::string_view(text, length) : std::string_view(), model_inputs());
+            store(), text != nullptr ? std::string_view(text, length) : std::string_view(),
+            model_inputs());
     });
 }
 
@@ -93,10 +94,10 @@ void stl_ScaleToFit(void) {
     guarded([&] { engine::scale_to_fit(store()); });
 }
 void stl_Render(RenderSettings* settings) {
-    guarded([&] { engine::render(*settings); });
+    guarded([&] { engine::render(store(), *settings); });
 }
 void stl_LoadBGImage(char* path) {
-    guarded([&] { engine::load_background(path, last_record().BGColor); });
+    guarded([&] { engine::load_background(store(), path, last_record().BGColor); });
 }
 
 void stl_ResizeImage(int32_t* width, int32_t* height) {
@@ -111,13 +112,13 @@ void stl_SetGradientDir(int32_t* direction) {
     guarded([&] { store().settings.GradientDir = *direction; });
 }
 void stl_SetPointHighLow(void) {
-    guarded([&] { engine::set_point_high_low(); });
+    guarded([&] { engine::set_point_high_low(store()); });
 }
 void stl_SetPointGradientColors(void) {
-    guarded([&] { engine::set_point_gradient_colors(last_record().GradientDir); });
+    guarded([&] { engine::set_point_gradient_colors(store(), last_record().GradientDir); });
 }
 void stl_SetTriangleGradientColors(void) {
-    guarded([&] { engine::set_triangle_gradient_colors(last_record().GradientDir); });
+    guarded([&] { engine::set_triangle_gradient_colors(store(), last_record().GradientDir); });
 }
 
 int32_t stl_GetPointCount(void) {
@@ -137,11 +138,11 @@ void stl_GetDataPointers(PointRecord** points, int32_t* pointCount, TriangleReco
 }
 
 void stl_GetDataArrays(ArrayDescriptor* points, ArrayDescriptor* triangles) {
-    guarded([&] { engine::copy_out(store(), *points, *triangles); });
+    guarded([&] { engine::copy_to_client(store(), *points, *triangles); });
 }
 
 void stl_SetData(ArrayDescriptor* points, ArrayDescriptor* triangles) {
-    guarded([&] { engine::copy_in(store(), *points, *triangles); });
+    guarded([&] { engine::copy_from_client(store(), *points, *triangles); });
 }
 
 BSTR stl_GetDLLVersion(void) {

@@ -1,29 +1,101 @@
 // The extension exports (kelvra_*): settings and services beyond the 28
 // stl_* functions, each kept outside RenderSettings so that its layout and
-// the stl_* behaviour stay as they are.
+// the stl_* behaviour stay as they are. Like the stl_* exports, each finds
+// the store and hands over to an engine function, guarded so that no
+// exception reaches the caller.
+#include "guarded.h"
+#include "mesh_report.h"
 #include "store.h"
 #include "transforms.h"
 
 #include <kelvra/kelvra.h>
+#include <new>
+
+using engine::guarded;
+using engine::guarded_or;
+using engine::store;
 
 extern "C" {
 
+struct kelvra_mesh_job {
+    engine::MeshJob job;
+};
+
 KELVRA_API int32_t kelvra_set_shading(int32_t mode) {
-    if (mode != KELVRA_SHADING_NONE && mode != KELVRA_SHADING_LIT) return 0;
-    engine::store().shading = mode;
-    return 1;
+    return guarded_or(0, [&] {
+        if (mode != KELVRA_SHADING_NONE && mode != KELVRA_SHADING_LIT) return 0;
+        store().shading = mode;
+        return 1;
+    });
 }
 
 KELVRA_API void kelvra_move(float dx, float dy) {
-    engine::move_by(engine::store(), dx, dy);
+    guarded([&] { engine::move_by(store(), dx, dy); });
 }
 
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height) {
-    const engine::Store& st = engine::store();
-    const bool loaded = st.bg_dc != 0;
-    if (width) *width = loaded ? static_cast<int32_t>(st.bg_width) : 0;
-    if (height) *height = loaded ? static_cast<int32_t>(st.bg_height) : 0;
-    return loaded ? 1 : 0;
+    return guarded_or(0, [&] {
+        const engine::Store& st = store();
+        const bool loaded = st.bg_dc != 0;
+        if (width) *width = loaded ? static_cast<int32_t>(st.bg_width) : 0;
+        if (height) *height = loaded ? static_cast<int32_t>(st.bg_height) : 0;
+        return loaded ? 1 : 0;
+    });
+}
+
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void) {
+    return guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
+        auto* handle = new (std::nothrow) kelvra_mesh_job;
+        if (handle != nullptr && !engine::take_corners(store(), handle->job)) {
+            delete handle;
+            return static_cast<kelvra_mesh_job*>(nullptr);
+        }
+        return handle;
+    });
+}
+
+KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
+                                       const int32_t* cancel) {
+    const int32_t status = guarded_or(int32_t{KELVRA_REPORT_NO_MEMORY}, [&] {
+        return engine::run_mesh_report(job->job, *report, cancel);
+    });
+    if (status == KELVRA_REPORT_NO_MEMORY) *report = {};
+    return status;
+}
+
+KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job) {
+    delete job;
+}
+
+KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report) {
+    *report = {};
+    if (!store().has_model()) return KELVRA_REPORT_NO_MODEL;
+    kelvra_mesh_job* job = kelvra_mesh_job_begin();
+    if (job == nullptr) return KELVRA_REPORT_NO_MEMORY;
+    const int32_t status = kelvra_mesh_job_run(job, report, nullptr);
+    kelvra_mesh_job_free(job);
+    return status;
+}
+
+KELVRA_API int32_t kelvra_view_get(kelvra_view* view) {
+    return guarded_or(0, [&] {
+        const engine::Store& st = store();
+        *view = st.view;
+        if (!st.has_model()) view->known = 0;
+        return view->known;
+    });
+}
+
+KELVRA_API int32_t kelvra_view_set(const kelvra_view* view) {
+    return guarded_or(0, [&] { return engine::set_view(store(), *view) ? 1 : 0; });
+}
+
+KELVRA_API void kelvra_reflect_y(void) {
+    guarded([&] { engine::reflect_y(store()); });
+}
+
+KELVRA_API void kelvra_scale_to_fit(void) {
+    guarded([&] { engine::scale_to_fit_whole(store()); });
 }
 
 } // extern "C"

@@ -75,8 +75,7 @@ int32_t gradient_color(float v, float h, float l) {
     return r + 256 * g + 65536 * b;
 }
 
-void set_point_high_low() {
-    Store& s = store();
+void set_point_high_low(Store& s) {
     if (s.point_count < 1) {
         s.point_limits = Limits{};
         return;
@@ -86,8 +85,7 @@ void set_point_high_low() {
     });
 }
 
-void set_point_gradient_colors(int32_t direction) {
-    Store& s = store();
+void set_point_gradient_colors(Store& s, int32_t direction) {
     const int64_t n = s.point_count;
     if (!ModelColors::active_for(direction) || n < 1) return;
     // Against the limits of the built coordinates, not the stored limits of
@@ -114,8 +112,7 @@ void set_point_gradient_colors(int32_t direction) {
     }
 }
 
-void set_triangle_gradient_colors(int32_t direction) {
-    Store& s = store();
+void set_triangle_gradient_colors(Store& s, int32_t direction) {
     const int64_t m = s.triangle_count;
     if (!ModelColors::active_for(direction) || m < 1) return;
     TriangleRecord* t = s.triangles.data();

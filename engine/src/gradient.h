@@ -8,6 +8,8 @@
 
 namespace engine {
 
+struct Store;
+
 // The ramp colour (COLORREF) of v between the limits l (blue) and h (red).
 int32_t gradient_color(float v, float h, float l);
 
@@ -36,14 +38,14 @@ class GradientMemo {
 };
 
 // The six point limits from the current coordinates (all 0 without points).
-void set_point_high_low();
+void set_point_high_low(Store& s);
 // Colours of every point and every triangle by `direction`; directions
 // outside 1..6 change nothing. Points are placed by their built
 // coordinates between the limits of those (measured at the time), so that
 // turning, moving or refitting never shifts their colours; triangles by their
 // centres between the triangle limits of the last build. Point colours go
 // into DrawPoints as well when it exists.
-void set_point_gradient_colors(int32_t direction);
-void set_triangle_gradient_colors(int32_t direction);
+void set_point_gradient_colors(Store& s, int32_t direction);
+void set_triangle_gradient_colors(Store& s, int32_t direction);
 
 } // namespace engine

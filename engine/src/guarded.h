@@ -23,4 +23,14 @@ template <class Body> void guarded(Body body) noexcept {
     }
 }
 
+// For the extension exports, which say what went wrong in their result: any
+// exception becomes `failed`, and no message box is shown.
+template <class Result, class Body> Result guarded_or(Result failed, Body body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failed;
+    }
+}
+
 } // namespace engine

@@ -23,9 +23,8 @@ void set_triangle(TriangleRecord& t, int32_t p1, int32_t p2, int32_t p3) {
 
 } // namespace
 
-void create_cube(const ModelInputs& inputs) {
-    if (!resize_store(8, 12, inputs.notify_window)) return;
-    Store& s = store();
+void create_cube(Store& s, const ModelInputs& inputs) {
+    if (!resize_store(s, 8, 12, inputs.notify_window)) return;
     const float h = 50;
     constexpr float corners[8][3] = {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},
                                      {-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1}};
@@ -36,17 +35,16 @@ void create_cube(const ModelInputs& inputs) {
                                       {3, 6, 7}, {3, 2, 6}, {4, 5, 1}, {4, 8, 5}};
     for (std::size_t t = 0; t < 12; ++t)
         set_triangle(s.triangles[t + 1], faces[t][0], faces[t][1], faces[t][2]);
-    finish_model(inputs.gradient_dir);
+    finish_model(s, inputs.gradient_dir);
     // The float nearest pi/2; the built coordinates stay unturned.
     rotate_about_x(s, 1.5707963705062866f);
 }
 
-void create_sphere(const ModelInputs& inputs) {
+void create_sphere(Store& s, const ModelInputs& inputs) {
     constexpr int32_t rings = 20, per_ring = 20;
     constexpr int32_t point_count = rings * per_ring + 2;
     constexpr int32_t triangle_count = 2 * per_ring * rings;
-    if (!resize_store(point_count, triangle_count, inputs.notify_window)) return;
-    Store& s = store();
+    if (!resize_store(s, point_count, triangle_count, inputs.notify_window)) return;
 
     // Every quantity is computed in double from float inputs and rounded to
     // float once. The step is 6.28 / 20, not 2 pi / 20, so each ring's last gap
@@ -87,7 +85,7 @@ void create_sphere(const ModelInputs& inputs) {
         add(b + 20, b + 21, b + 40);
         add(b + 20, b + 1, b + 21);
     }
-    finish_model(inputs.gradient_dir);
+    finish_model(s, inputs.gradient_dir);
 }
 
 } // namespace engine

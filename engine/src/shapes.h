@@ -9,8 +9,8 @@
 namespace engine {
 
 // Edges of 100; finished unturned, then turned a quarter turn about x.
-void create_cube(const ModelInputs& inputs);
+void create_cube(Store& s, const ModelInputs& inputs);
 // Radius 100, 20 rings of 20 points between the two poles.
-void create_sphere(const ModelInputs& inputs);
+void create_sphere(Store& s, const ModelInputs& inputs);
 
 } // namespace engine

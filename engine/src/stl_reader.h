@@ -11,7 +11,7 @@ namespace engine {
 // Replaces the model with the facets of the file at `path` (ASCII or binary,
 // decided by its first five bytes). Failures are shown in a message box, as
 // "STLB Error: " or "STLA Error: ", CR LF, the description, CR LF, the path.
-void load_object_from_file(std::string_view path, const ModelInputs& inputs);
+void load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs);
 
 // The size of the pieces an ASCII file is cut into for the threads; 0 restores
 // the default. Tests make it small so that every piece border gets crossed.

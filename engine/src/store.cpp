@@ -3,6 +3,7 @@
 #include "gradient.h"
 #include "huge_pages.h"
 #include "mesh_report.h"
+#include "view.h"
 
 #include <algorithm>
 #include <bit>
@@ -139,14 +140,14 @@ void set_store_memory_cap(uint64_t bytes) {
     memory_cap = bytes;
 }
 
-bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
+bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
     stop_mesh_reports(); // they read the arrays about to go
-    Store& s = store();
     s.points.reset();
     s.draw_points.reset();
     s.triangles.reset();
     s.point_count = s.triangle_count = -1;
     s.far_point = 0;
+    s.view = {};
 
     constexpr int64_t kMaxIndex = std::numeric_limits<int32_t>::max();
     if (point_count < 0 || triangle_count < 0 || point_count > kMaxIndex ||
@@ -165,12 +166,12 @@ bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_w
     s.point_count = static_cast<int32_t>(point_count);
     s.triangle_count = static_cast<int32_t>(triangle_count);
     s.far_point = point_count >= 1 ? 1 : 0;
+    s.view = identity_view();
     kelvra_send_message(notify_window, UM_MODEL_CHANGED, 0, 0);
     return true;
 }
 
-void find_far_point() {
-    Store& s = store();
+void find_far_point(Store& s) {
     if (s.point_count < 0) return;
     const Pieces pieces = cut(s.point_count, 0);
     std::vector<float> best(pieces.count);
@@ -189,8 +190,7 @@ void find_far_point() {
         if (best[k] > far) far = best[k], s.far_point = index[k];
 }
 
-void set_triangle_high_low() {
-    Store& s = store();
+void set_triangle_high_low(Store& s) {
     if (s.triangle_count < 1) {
         s.triangle_limits = {};
         return;
@@ -201,17 +201,15 @@ void set_triangle_high_low() {
         fold_limits(first.MidX, first.MidY, first.MidZ, pieces.data(), pieces.size(), mids_of);
 }
 
-void finish_model(int32_t gradient_dir) {
-    Store& s = store();
+void finish_model(Store& s, int32_t gradient_dir) {
     if (s.point_count < 0) return;
     const std::vector<FinishPiece> pieces =
         fold_pieces<true, true>(s, matching_draw_points(s), true);
-    finish_filled_model(pieces.data(), pieces.size(), gradient_dir);
+    finish_filled_model(s, pieces.data(), pieces.size(), gradient_dir);
 }
 
-void settle_extremes(const FinishPiece* pieces, std::size_t count, const float first_point[3],
-                     const float first_mid[3]) {
-    Store& s = store();
+void settle_extremes(Store& s, const FinishPiece* pieces, std::size_t count,
+                     const float first_point[3], const float first_mid[3]) {
     s.far_point = fold_far_point(s.point_count, pieces, count);
     s.point_limits = {};
     if (s.point_count >= 1)
@@ -223,8 +221,7 @@ void settle_extremes(const FinishPiece* pieces, std::size_t count, const float f
             fold_limits(first_mid[0], first_mid[1], first_mid[2], pieces, count, mids_of);
 }
 
-void set_markers() {
-    Store& s = store();
+void set_markers(Store& s) {
     if (s.point_count >= 1) s.points[1].Marker = -1, s.points[s.point_count].Marker = 1;
 }
 
@@ -238,8 +235,8 @@ ModelColors::ModelColors(int32_t direction, const Limits& point_limits,
     triangles_.start(for_triangles.h, for_triangles.l);
 }
 
-void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t gradient_dir) {
-    Store& s = store();
+void finish_filled_model(Store& s, const FinishPiece* pieces, std::size_t count,
+                         int32_t gradient_dir) {
     const int64_t n = s.point_count, m = s.triangle_count;
     if (n < 0) return;
     PointRecord* points = s.points.data();
@@ -248,8 +245,8 @@ void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t g
                                   n >= 1 ? points[1].Z : 0};
     const float first_mid[3] = {m >= 1 ? triangles[1].MidX : 0, m >= 1 ? triangles[1].MidY : 0,
                                 m >= 1 ? triangles[1].MidZ : 0};
-    set_markers();
-    settle_extremes(pieces, count, first_point, first_mid);
+    set_markers(s);
+    settle_extremes(s, pieces, count, first_point, first_mid);
 
     // Colours. Right after a build the built and the current coordinates
     // agree, so the point limits are those of the built ones.

@@ -59,6 +59,8 @@ struct Store {
     // from it; only the exports read it otherwise.
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
+    // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
+    kelvra_view view{};
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;
@@ -80,7 +82,7 @@ inline PointRecord* matching_draw_points(Store& s) {
 }
 
 // The process-wide store behind the exports.
-Store& store();
+Store& store(); // only the export layer (exports.cpp, extensions.cpp) reaches it
 
 // What building a model takes from outside it: the window told of the new
 // store (0: none) and the direction the model is coloured in (outside 1..6:
@@ -95,7 +97,7 @@ struct ModelInputs {
 // with the store left in the no-model state, when the arrays cannot be made
 // (too large for the machine's memory, or an index beyond the signed 32-bit
 // range); the caller reports "Out of memory".
-bool resize_store(int64_t point_count, int64_t triangle_count, uint32_t notify_window);
+bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_t notify_window);
 
 // Whether `bytes` more can be had from the machine's available memory (and
 // within the cap below), so that memory the system would only promise is
@@ -108,9 +110,9 @@ void set_store_memory_cap(uint64_t bytes);
 
 // Built coordinates, markers, far point, limits and both colourings (by
 // `gradient_dir`), in order.
-void finish_model(int32_t gradient_dir);
-void find_far_point();
-void set_triangle_high_low();
+void finish_model(Store& s, int32_t gradient_dir);
+void find_far_point(Store& s);
+void set_triangle_high_low(Store& s);
 
 // ---- Finishing in pieces ----
 //
@@ -226,11 +228,11 @@ inline void set_mid(TriangleRecord& t, const PointRecord& a, const PointRecord& 
 // in order over points 1..N and triangles 1..M. `first_point` and
 // `first_mid` are the coordinates of point 1 and the centre of triangle 1,
 // where the serial rule starts (ignored without points or triangles).
-void settle_extremes(const FinishPiece* pieces, std::size_t count, const float first_point[3],
-                     const float first_mid[3]);
+void settle_extremes(Store& s, const FinishPiece* pieces, std::size_t count,
+                     const float first_point[3], const float first_mid[3]);
 
 // Marker -1 on point 1, then +1 on point N.
-void set_markers();
+void set_markers(Store& s);
 
 // The limits of a direction's axis (1..6 as GradientDir; (d - 1) % 3 is the
 // axis) in gradient_color's order (h, l): 1..3 put blue at the low end, 4..6
@@ -261,6 +263,7 @@ class ModelColors {
 // DrawPoints, when present), every centre is set, and `pieces` were folded
 // over points 1..N and triangles 1..M in order: markers, far point, limits and
 // colours (by `gradient_dir`).
-void finish_filled_model(const FinishPiece* pieces, std::size_t count, int32_t gradient_dir);
+void finish_filled_model(Store& s, const FinishPiece* pieces, std::size_t count,
+                         int32_t gradient_dir);
 
 } // namespace engine

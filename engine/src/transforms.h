@@ -2,7 +2,8 @@
 //
 // The model's coordinates are frame pixels from the frame centre, so every
 // view change rewrites X, Y, Z of the points in place; the built coordinates
-// (X0, Y0, Z0) never change here. Each result is computed in double from the
+// (X0, Y0, Z0) never change here, and every change is composed into the
+// store's view record (view.h). Each result is computed in double from the
 // float inputs and rounded to float once. Moves, sizing, change_z, centring
 // and reset copy the new X, Y, Z into DrawPoints as well when it exists;
 // rotations leave DrawPoints alone.
@@ -37,10 +38,20 @@ void center_model(Store& s);
 // side from the origin. Without a point, a frame, or a finite non-zero
 // distance of that point the model stays as it is.
 void scale_to_fit(Store& s);
+// Like scale_to_fit, with the reach measured from the centre of the box of
+// the current coordinates to the farthest finite point, so that a model
+// whose file origin lies off its centre fits whole.
+void scale_to_fit_whole(Store& s);
+// Y = -Y of every point, and the view's reflection parity flips.
+void reflect_y(Store& s);
+// X, Y, Z = view.linear * (X0, Y0, Z0) + view.offset, and the view taken as
+// the record; false, with nothing changed, without a model or with a map
+// that is not finite.
+bool set_view(Store& s, const kelvra_view& view);
 // A new frame canvas of width x height, each clamped to at least 1.
 void resize_image(Store& s, int32_t width, int32_t height);
 
-// X, Y, Z back to the coordinates as built.
+// X, Y, Z back to the coordinates as built, under the identity view.
 void reset(Store& s);
 
 } // namespace engine

@@ -25,9 +25,10 @@ const char* const kExports[] = {
     "stl_SetGradientDir",   "stl_SetPointGradientColors",
     "stl_SetPointHighLow",  "stl_SetTriangleGradientColors",
 };
-const char* const kExtensions[] = {"kelvra_move",         "kelvra_set_shading",
-                                   "kelvra_measure_mesh", "kelvra_mesh_job_begin",
-                                   "kelvra_mesh_job_run", "kelvra_mesh_job_free"};
+const char* const kExtensions[] = {
+    "kelvra_move",         "kelvra_set_shading",   "kelvra_measure_mesh", "kelvra_mesh_job_begin",
+    "kelvra_mesh_job_run", "kelvra_mesh_job_free", "kelvra_view_get",     "kelvra_view_set",
+    "kelvra_reflect_y",    "kelvra_scale_to_fit"};
 const char* const kTextFunctions[] = {"SysAllocStringByteLen", "SysFreeString", "SysStringByteLen"};
 
 class ClientDlopen : public ::testing::Test {

@@ -1,7 +1,7 @@
 // The depth sort: float order of the keys, and the same stable order as a
 // plain stable sort, on inputs large enough to run on every core; and the
 // records a sorted frame puts in that order, in place as through a copy.
-#include "depth_sort.h"
+#include "render/depth_sort.h"
 #include "test_models.h"
 #include "test_switches.h"
 #include "transforms.h"

@@ -76,7 +76,7 @@ TEST(GradientColor, ClampsAndDegenerateLimits) {
 TEST(GradientPointHighLow, NoPointsGiveZeroLimits) {
     ASSERT_NO_FATAL_FAILURE(build_model({{1, 2, 3}}));
     ASSERT_NO_FATAL_FAILURE(build_model({}));
-    set_point_high_low();
+    set_point_high_low(store());
     const Limits zero{};
     EXPECT_EQ(std::memcmp(&store().point_limits, &zero, sizeof zero), 0);
 }
@@ -103,7 +103,7 @@ TEST(GradientPointHighLow, MatchesTheSerialScanBitForBit) {
     for (int64_t t = 1; t < team; ++t)
         points[static_cast<std::size_t>(1 + (n - 1) * t / team)].x = NAN;
     ASSERT_NO_FATAL_FAILURE(build_model(points));
-    set_point_high_low();
+    set_point_high_low(store());
     // Finite points only, from the first.
     const Limits want = testing::serial_limits(n, [&](int64_t i, float& x, float& y, float& z) {
         const Xyz& p = points[static_cast<std::size_t>(i - 1)];
@@ -133,8 +133,8 @@ TEST_F(GradientDirections, EveryDirectionColoursPointsAndTrianglesAlongItsAxis) 
     const Xyz pts[] = {{0, 4, 2}, {1, 3, 0}, {2, 2, 4}, {3, 1, 1}, {4, 0, 3}};
     for (int32_t dir = 1; dir <= 6; ++dir) {
         SCOPED_TRACE(dir);
-        set_point_gradient_colors(dir);
-        set_triangle_gradient_colors(dir);
+        set_point_gradient_colors(store(), dir);
+        set_triangle_gradient_colors(store(), dir);
         auto along = [dir](const Xyz& p) { return dir % 3 == 1 ? p.x : dir % 3 == 2 ? p.y : p.z; };
         // t from blue's end: the low end for 1..3, the high end for 4..6.
         auto t_of = [dir](double v, double low, double high) {
@@ -162,8 +162,8 @@ TEST_F(GradientDirections, OtherDirectionsChangeNoColour) {
         Store& s = store();
         for (int i = 1; i <= 5; ++i) s.points[i].Color = s.draw_points[i].Color = 1234 + i;
         for (int t = 1; t <= 3; ++t) s.triangles[t].Color = 99 + t;
-        set_point_gradient_colors(dir);
-        set_triangle_gradient_colors(dir);
+        set_point_gradient_colors(store(), dir);
+        set_triangle_gradient_colors(store(), dir);
         for (int i = 1; i <= 5; ++i) {
             EXPECT_EQ(s.points[i].Color, 1234 + i);
             EXPECT_EQ(s.draw_points[i].Color, 1234 + i);
@@ -176,16 +176,16 @@ TEST_F(GradientDirections, OtherDirectionsChangeNoColour) {
 // model; the colours still span the whole ramp because they are measured
 // against the built coordinates' own limits.
 TEST(GradientPointColours, AfterARefitStillSpanTheWholeRamp) {
-    create_cube({});
+    create_cube(store(), {});
     Store& s = store();
     float half_turn = 3.14159265f;
     resize_image(s, 800, 600);
-    set_point_high_low();
+    set_point_high_low(store());
     center_model(s);
     scale_to_fit(s);
     rotate_about_x(s, half_turn);
     rotate_about_y(s, 0.7f);
-    set_point_high_low();
+    set_point_high_low(store());
     // The limits are those of the current coordinates...
     float high_x = s.points[1].X;
     for (int i = 2; i <= 8; ++i) high_x = std::max(high_x, s.points[i].X);
@@ -194,7 +194,7 @@ TEST(GradientPointColours, AfterARefitStillSpanTheWholeRamp) {
     // ...and the colours those of the built cube, corner by corner.
     for (int32_t dir = 1; dir <= 6; ++dir) {
         SCOPED_TRACE(dir);
-        set_point_gradient_colors(dir);
+        set_point_gradient_colors(store(), dir);
         for (int i = 1; i <= 8; ++i) {
             const PointRecord& p = s.points[i];
             const float v = dir % 3 == 1 ? p.X0 : dir % 3 == 2 ? p.Y0 : p.Z0;

@@ -1,5 +1,5 @@
 // Decimal text to float32: the reading rules and correct rounding.
-#include "number_text.h"
+#include "stl/number_text.h"
 
 #include <bit>
 #include <cmath>

@@ -1073,7 +1073,7 @@ TEST(RenderShading, CubeFacesKeepTheShareOfTheirCosine) {
     EXPECT_EQ(c.at(75, 100), 229 + 256 * 115) << "(255 * 230 + 128) / 256, (128 * 230 + 128) / 256";
     EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, 159 + 256 * 80, 229 + 256 * 115}));
 
-    // Off again: the frame of the Parts, pixel for pixel.
+    // Off again: each triangle in its own colour, unlit, pixel for pixel.
     kelvra_set_shading(KELVRA_SHADING_NONE);
     c.render();
     EXPECT_EQ(c.colours(), (std::set<int32_t>{kBG, 0x0080FF}));

@@ -27,7 +27,7 @@ void expect_corners(const TriangleRecord& t, int32_t p1, int32_t p2, int32_t p3)
 }
 
 TEST(Cube, BuiltUnturnedThenTurnedAQuarterAboutX) {
-    create_cube({});
+    create_cube(store(), {});
     const Store& s = store();
     ASSERT_EQ(s.point_count, 8);
     ASSERT_EQ(s.triangle_count, 12);
@@ -60,14 +60,14 @@ TEST(Cube, BuiltUnturnedThenTurnedAQuarterAboutX) {
 }
 
 TEST(Cube, ResetReturnsToTheUnturnedCube) {
-    create_cube({});
+    create_cube(store(), {});
     reset(store());
     expect_point(store().points[1], -50, -50, -50);
     expect_point(store().points[7], 50, 50, 50);
 }
 
 TEST(Sphere, ValuesOfThePoles_RingsAndExamplePoints) {
-    create_sphere({});
+    create_sphere(store(), {});
     const Store& s = store();
     ASSERT_EQ(s.point_count, 402);
     ASSERT_EQ(s.triangle_count, 800);
@@ -92,7 +92,7 @@ TEST(Sphere, ValuesOfThePoles_RingsAndExamplePoints) {
 }
 
 TEST(Sphere, TrianglesInTheirOrder) {
-    create_sphere({});
+    create_sphere(store(), {});
     const Store& s = store();
     const struct {
         int t;
@@ -110,7 +110,7 @@ TEST(Sphere, TrianglesInTheirOrder) {
 // it). Measured on the built coordinates: the cube has been turned since.
 TEST(Shapes, EveryTriangleIsProperAndFacesOutward) {
     for (auto build : {create_cube, create_sphere}) {
-        build({});
+        build(store(), {});
         const Store& s = store();
         for (int t = 1; t <= s.triangle_count; ++t) {
             SCOPED_TRACE(t);
@@ -133,12 +133,12 @@ TEST(Shapes, EveryTriangleIsProperAndFacesOutward) {
 }
 
 TEST(Sphere, TwoBuildsAreBitIdentical) {
-    create_sphere({});
+    create_sphere(store(), {});
     const auto points = snapshot(store().points);
     const auto triangles = snapshot(store().triangles);
     const Limits point_limits = store().point_limits, triangle_limits = store().triangle_limits;
     const int32_t far_point = store().far_point;
-    create_sphere({});
+    create_sphere(store(), {});
     EXPECT_TRUE(same_bytes(points, snapshot(store().points)));
     EXPECT_TRUE(same_bytes(triangles, snapshot(store().triangles)));
     EXPECT_EQ(std::memcmp(&point_limits, &store().point_limits, sizeof(Limits)), 0);

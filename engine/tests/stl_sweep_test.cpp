@@ -38,14 +38,14 @@ TEST(StlSweep, ReadsAlikeWithAndWithoutWideVectors) {
         SCOPED_TRACE(piece);
         engine::set_reader_chunk_bytes(piece);
         engine::set_reader_wide_sweep(true);
-        engine::load_object_from_file(path, {});
+        engine::load_object_from_file(store(), path, {});
         const engine::Store& s = store();
         ASSERT_GT(s.triangle_count, 1000);
         const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
         const std::vector<TriangleRecord> triangles(s.triangles.data(),
                                                     s.triangles.data() + s.triangles.size());
         engine::set_reader_wide_sweep(false);
-        engine::load_object_from_file(path, {});
+        engine::load_object_from_file(store(), path, {});
         ASSERT_EQ(s.points.size(), points.size());
         ASSERT_EQ(s.triangles.size(), triangles.size());
         expect_same_records(s.points.data(), points, "point");

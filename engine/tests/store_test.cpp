@@ -56,13 +56,13 @@ bool all_zero(const void* p, std::size_t bytes) {
 }
 
 TEST_F(StoreTest, ResizeMakesZeroedArraysThenNotifies) {
-    ASSERT_TRUE(engine::resize_store(5, 1, window));
+    ASSERT_TRUE(engine::resize_store(engine::store(), 5, 1, window));
     store().points[3].X = 1;
     ASSERT_TRUE(store().draw_points.allocate(6));
     store().far_point = 4;
     messages = 0;
 
-    ASSERT_TRUE(engine::resize_store(300000, 100000, window));
+    ASSERT_TRUE(engine::resize_store(engine::store(), 300000, 100000, window));
     const engine::Store& s = store();
     EXPECT_EQ(s.point_count, 300000);
     EXPECT_EQ(s.triangle_count, 100000);
@@ -73,7 +73,7 @@ TEST_F(StoreTest, ResizeMakesZeroedArraysThenNotifies) {
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(arrays_inside);
 
-    ASSERT_TRUE(engine::resize_store(0, 0, window));
+    ASSERT_TRUE(engine::resize_store(engine::store(), 0, 0, window));
     EXPECT_EQ(s.point_count, 0);
     EXPECT_EQ(s.far_point, 0);
     EXPECT_TRUE(all_zero(s.points.data(), sizeof(PointRecord)));
@@ -94,10 +94,10 @@ TEST_F(StoreTest, ResizeBeyondLimitsLeavesNoModelAndSendsNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(engine::resize_store(3, 1, window));
+        ASSERT_TRUE(engine::resize_store(engine::store(), 3, 1, window));
         messages = 0;
         const engine::testing::StoreMemoryCap cap(c.cap);
-        EXPECT_FALSE(engine::resize_store(c.points, c.triangles, window));
+        EXPECT_FALSE(engine::resize_store(engine::store(), c.points, c.triangles, window));
         EXPECT_EQ(store().point_count, -1);
         EXPECT_EQ(store().triangle_count, -1);
         EXPECT_EQ(store().points.data(), nullptr);
@@ -105,7 +105,8 @@ TEST_F(StoreTest, ResizeBeyondLimitsLeavesNoModelAndSendsNothing) {
         EXPECT_EQ(messages, 0);
     }
     const engine::testing::StoreMemoryCap cap(3001 * 40 + 1001 * 36);
-    EXPECT_TRUE(engine::resize_store(3000, 1000, window)) << "exactly the cap fits";
+    EXPECT_TRUE(engine::resize_store(engine::store(), 3000, 1000, window))
+        << "exactly the cap fits";
 }
 
 // ---- finish_model against the serial steps ----
@@ -186,7 +187,7 @@ enum class Values { Random, FirstIsNaN, Specials, AtOrigin };
 
 // A model of n points and m triangles with random corners.
 void build(int64_t n, int64_t m, Values values, std::mt19937& random) {
-    ASSERT_TRUE(engine::resize_store(n, m, 0));
+    ASSERT_TRUE(engine::resize_store(engine::store(), n, m, 0));
     engine::Store& s = store();
     std::uniform_real_distribution<float> coordinate(-500, 500);
     const float specials[] = {
@@ -239,7 +240,7 @@ TEST_F(StoreTest, FinishEqualsTheSerialSteps) {
                 s.draw_points[i].ScreenX = static_cast<float>(i);
         }
         const Finished want = serial_finish(c.direction);
-        engine::finish_model(c.direction);
+        engine::finish_model(engine::store(), c.direction);
         expect_same_records(s.points.data(), want.points, "point");
         expect_same_records(s.triangles.data(), want.triangles, "triangle");
         if (c.draw_points)
@@ -257,14 +258,14 @@ TEST_F(StoreTest, FinishAgreesWithTheColouringOperations) {
     for (int32_t direction = 1; direction <= 6; ++direction) {
         SCOPED_TRACE(direction);
         build(40000, 20000, Values::Specials, random);
-        engine::finish_model(direction);
+        engine::finish_model(engine::store(), direction);
         const std::vector<PointRecord> points(store().points.data(), store().points.data() + 40001);
         const std::vector<TriangleRecord> triangles(store().triangles.data(),
                                                     store().triangles.data() + 20001);
         const engine::Limits limits = store().point_limits;
-        engine::set_point_high_low();
-        engine::set_point_gradient_colors(direction);
-        engine::set_triangle_gradient_colors(direction);
+        engine::set_point_high_low(engine::store());
+        engine::set_point_gradient_colors(engine::store(), direction);
+        engine::set_triangle_gradient_colors(engine::store(), direction);
         expect_same_limits(store().point_limits, limits);
         expect_same_records(store().points.data(), points, "point");
         expect_same_records(store().triangles.data(), triangles, "triangle");
@@ -316,7 +317,7 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         const std::string path = folder / (std::string(c.name) + ".stl");
         std::ofstream(path, std::ios::binary) << c.bytes;
         make_draw_points = c.draw_points;
-        engine::load_object_from_file(path, {renderer, c.direction});
+        engine::load_object_from_file(engine::store(), path, {renderer, c.direction});
         const engine::Store& s = store();
         ASSERT_GT(s.triangle_count, 1000);
         ASSERT_EQ(s.draw_points.data() != nullptr, c.draw_points);
@@ -329,7 +330,7 @@ TEST_F(StoreTest, ReadModelsAreFinishedAsFinishModelFinishesThem) {
         const int32_t far_point = s.far_point;
         const engine::Limits point_limits = s.point_limits, triangle_limits = s.triangle_limits;
 
-        engine::finish_model(c.direction);
+        engine::finish_model(engine::store(), c.direction);
         expect_same_records(s.points.data(), points, "point");
         expect_same_records(s.triangles.data(), triangles, "triangle");
         if (c.draw_points) expect_same_records(s.draw_points.data(), draw, "draw point");
@@ -358,14 +359,14 @@ TEST_F(StoreTest, FarPointAndMarkers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int64_t n = static_cast<int64_t>(c.xyz.size() / 3);
-        ASSERT_TRUE(engine::resize_store(n, 0, window));
+        ASSERT_TRUE(engine::resize_store(engine::store(), n, 0, window));
         for (int64_t i = 1; i <= n; ++i)
             store().points[i].X = c.xyz[3 * i - 3], store().points[i].Y = c.xyz[3 * i - 2],
             store().points[i].Z = c.xyz[3 * i - 1];
-        engine::finish_model(0);
+        engine::finish_model(engine::store(), 0);
         EXPECT_EQ(store().far_point, c.far_point);
         store().far_point = 0;
-        engine::find_far_point();
+        engine::find_far_point(engine::store());
         EXPECT_EQ(store().far_point, c.far_point);
         for (int64_t i = 1; i <= n; ++i)
             EXPECT_EQ(store().points[i].Marker, i == n ? 1 : i == 1 ? -1 : 0) << i;

@@ -23,7 +23,7 @@ using Corners = std::array<int32_t, 3>;
 // finishes it as every builder does.
 inline void build_model(const std::vector<Xyz>& points, const std::vector<Corners>& triangles = {},
                         const ModelInputs& inputs = {}) {
-    ASSERT_TRUE(resize_store(static_cast<int64_t>(points.size()),
+    ASSERT_TRUE(resize_store(store(), static_cast<int64_t>(points.size()),
                              static_cast<int64_t>(triangles.size()), inputs.notify_window));
     Store& s = store();
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -36,7 +36,7 @@ inline void build_model(const std::vector<Xyz>& points, const std::vector<Corner
         s.triangles[t + 1].P2 = triangles[t][1];
         s.triangles[t + 1].P3 = triangles[t][2];
     }
-    finish_model(inputs.gradient_dir);
+    finish_model(store(), inputs.gradient_dir);
 }
 
 // `count` points spread over [-range, range] on every axis, the same every run.

@@ -196,7 +196,7 @@ TEST_F(Transforms, CenterModelUsesTheLimitsLastComputed) {
     EXPECT_EQ(s.points[2].X, 20);
     EXPECT_EQ(s.points[1].Y, -2);
     EXPECT_EQ(s.points[2].Z, -1);
-    set_point_high_low();
+    set_point_high_low(store());
     center_model(s);
     EXPECT_EQ(s.points[1].X, -10);
     EXPECT_EQ(s.points[2].X, 10);

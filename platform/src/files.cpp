@@ -54,9 +54,9 @@ bool make_folders(const std::string& path, mode_t mode) {
 }
 
 // Per-user folders are private, as the base-directory convention asks.
-std::string user_folder(const char* variable, const char* fallback) {
+std::string user_folder(const char* variable, const char* fallback, bool create) {
     const std::string folder = with_slash(user_base(variable, fallback)) + "kelvra/";
-    make_folders(folder, 0700);
+    if (create) make_folders(folder, 0700);
     return folder;
 }
 
@@ -143,20 +143,20 @@ std::string program_folder() {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-std::string user_config_folder() {
-    return user_folder("XDG_CONFIG_HOME", ".config");
+std::string user_config_folder(bool create) {
+    return user_folder("XDG_CONFIG_HOME", ".config", create);
 }
 
-std::string user_data_folder() {
-    return user_folder("XDG_DATA_HOME", ".local/share");
+std::string user_data_folder(bool create) {
+    return user_folder("XDG_DATA_HOME", ".local/share", create);
 }
 
-std::string settings_folder() {
-    return program_folder_private() ? program_folder() : user_config_folder();
+std::string settings_folder(bool create) {
+    return program_folder_private() ? program_folder() : user_config_folder(create);
 }
 
-std::string data_folder() {
-    return program_folder_private() ? program_folder() : user_data_folder();
+std::string data_folder(bool create) {
+    return program_folder_private() ? program_folder() : user_data_folder(create);
 }
 
 std::string shared_data_folder() {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <platform/ascii.h>
 #include <platform/files.h>
 #include <platform/profile.h>
 #include <platform/text_field.h>
@@ -54,12 +55,7 @@ std::string_view trim(std::string_view text) {
 }
 
 bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+    return platform::same_ignoring_case(a, b);
 }
 
 enum class Kind { Blank, Comment, Section, Key, Other };
@@ -84,10 +80,7 @@ Parsed parse(std::string_view line) {
 }
 
 std::string lower_case(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return lower;
+    return platform::ascii_lower(name);
 }
 
 // Calls `on_key(line index, name, value)` for every key line of every section

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <core/mesh_report_text.h>
 #include <cstdio>
+#include <report/mesh_report_text.h>
 
 namespace kelvra_info {
 namespace {
@@ -104,6 +104,7 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
           r.edges > 0 && r.open_edges == 0 && r.non_manifold_edges == 0 ? "true" : "false");
     field("consistently_oriented", r.edges > 0 && r.inconsistent_edges == 0 ? "true" : "false");
     field("volume", r.solid ? number(std::abs(r.volume)) : "null");
+    field("volume_missing", r.solid ? "null" : json_string(viewer::missing_volume_reason(r)));
     field("volume_estimate", number(r.volume));
     field("inside_out", r.solid && r.volume < 0 ? "true" : "false");
     field("center_of_volume", r.solid && r.volume != 0 ? triple(r.center) : "null");

@@ -1,10 +1,10 @@
 // kelvra-info: the mesh report of STL files, for people or (--json) scripts.
 #include "json.h"
 
-#include <core/mesh_report_text.h>
 #include <cstdio>
 #include <cstring>
 #include <kelvra/kelvra.h>
+#include <report/mesh_report_text.h>
 #include <string>
 #include <vector>
 
@@ -45,6 +45,9 @@ const char* const kUsage =
     "                         in opposite directions\n"
     "  volume                 enclosed volume when closed and consistently\n"
     "                         oriented, else null\n"
+    "  volume_missing         why volume is null, in the verdict's words:\n"
+    "                         \"not closed\" or \"not consistently oriented\";\n"
+    "                         null when there is a volume\n"
     "  volume_estimate        the signed sum over facets of the volume between\n"
     "                         each facet and the origin (the volume when closed)\n"
     "  inside_out             true when closed with every facet facing inward\n"

@@ -37,7 +37,7 @@ std::string picture_of_settings_file(const std::string& picture, const std::stri
     const std::string beside =
         (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + picture;
     if (platform::file_exists(beside)) return beside;
-    return platform::data_folder() + picture;
+    return platform::data_folder(false) + picture;
 }
 
 // The settings the render starts from: the settings file's defaults (or the

@@ -108,6 +108,7 @@ TEST_F(KelvraInfo, JsonOfEachFileReadsBack) {
     EXPECT_TRUE(hole["volume"].isNull());
     EXPECT_TRUE(hole["center_of_volume"].isNull());
     EXPECT_TRUE(hole["volume_estimate"].isDouble());
+    EXPECT_EQ(hole["volume_missing"].toString(), "not closed");
     EXPECT_EQ(hole["verdict"].toString(), "not closed: 3 open edges (holes)");
 
     const QJsonObject& turned = r[2];
@@ -115,6 +116,8 @@ TEST_F(KelvraInfo, JsonOfEachFileReadsBack) {
     EXPECT_TRUE(turned["closed"].toBool());
     EXPECT_FALSE(turned["consistently_oriented"].toBool());
     EXPECT_TRUE(turned["volume"].isNull());
+    EXPECT_EQ(turned["volume_missing"].toString(), "not consistently oriented");
+    EXPECT_TRUE(cube["volume_missing"].isNull());
 
     EXPECT_EQ(r[3]["shells"].toInt(), 2);
     EXPECT_EQ(r[3]["volume"].toDouble(), 1125);

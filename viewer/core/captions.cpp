@@ -1,6 +1,7 @@
 #include "core/captions.h"
 
 #include "core/controls.h"
+#include "core/data_views.h"
 #include "settings/number_format.h"
 
 #include <platform/text_field.h>
@@ -54,6 +55,8 @@ void update_menu_captions(Viewer& v) {
     call(v.ui.show_list, m.list_visible);
     for (const auto& [id, checked] : m.button_checks) call(v.ui.set_button_checked, id, checked);
     for (const auto& [id, checked] : m.menu_checks) call(v.ui.set_menu_checked, id, checked);
+    for (int column = 0; column < static_cast<int>(kListColumns.size()); ++column)
+        call(v.ui.set_list_tooltip, column, list_column_tooltip(v.settings, column));
 }
 
 } // namespace viewer

@@ -17,6 +17,31 @@ std::string engine_version() {
     return text;
 }
 
+// The toolkit's own options (it takes them out of the arguments it is given),
+// with one dash or two; those of the first list take the next word as a value.
+constexpr std::string_view kToolkitValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",      "display",
+    "style",    "stylesheet",         "session",       "name",        "title",
+    "geometry", "qwindowgeometry",    "qwindowicon",   "qwindowtitle"};
+constexpr std::string_view kToolkitFlags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
+
+// The option's name without its one or two dashes; "" when `word` is none.
+std::string_view toolkit_name(std::string_view word) {
+    if (word.starts_with("--"))
+        word.remove_prefix(2);
+    else if (word.starts_with("-"))
+        word.remove_prefix(1);
+    else
+        return {};
+    return word;
+}
+
+bool is_in(std::string_view name, std::span<const std::string_view> list) {
+    for (std::string_view n : list)
+        if (n == name) return true;
+    return false;
+}
+
 std::string usage(std::string_view program, const Paths& paths) {
     const std::string name(program);
     std::string text = "Usage: " + name + " [MODEL] [--clear]\n";
@@ -28,6 +53,7 @@ std::string usage(std::string_view program, const Paths& paths) {
             "               deleted first (\"\\clear\" does the same)\n"
             "  --help       this text\n"
             "  --version    the viewer's and the engine's versions\n"
+            "  --           the arguments after it are models, whatever they start with\n"
             "\n";
     const std::string settings = paths.settings_file.empty() ? "(none)" : paths.settings_file;
     text += "Settings file:  " + settings + "\n";
@@ -40,14 +66,43 @@ std::string usage(std::string_view program, const Paths& paths) {
 
 } // namespace
 
-std::optional<std::string> command_line_reply(std::string_view program,
-                                              const std::vector<std::string>& arguments,
-                                              const Paths& paths) {
-    for (const std::string& a : arguments) {
-        if (a == "--help" || a == "-h") return usage(program, paths);
-        if (a == "--version")
-            return std::string(program) + " 2.0, engine " + engine_version() + "\n";
+Arguments read_arguments(std::span<const std::string> arguments) {
+    Arguments a;
+    bool options = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (!options) {
+            a.files.push_back(word);
+        } else if (word == "--") {
+            options = false;
+        } else if (word == "\\clear" || word == "--clear") {
+            a.reset = true;
+        } else if (word == "--help" || word == "-h") {
+            a.help = true;
+        } else if (word == "--version") {
+            a.version = true;
+        } else if (word.size() < 2 || word.front() != '-') {
+            a.files.push_back(word); // "-" is a name as any other
+        } else if (is_in(toolkit_name(word), kToolkitValueOptions)) {
+            ++i;
+        } else if (const std::string_view n = toolkit_name(word);
+                   !is_in(n, kToolkitFlags) &&
+                   !is_in(n.substr(0, n.find('=')), kToolkitValueOptions) && a.unknown.empty()) {
+            a.unknown = word;
+        }
     }
+    return a;
+}
+
+std::optional<Reply> command_line_reply(std::string_view program, const Arguments& arguments,
+                                        const Paths& paths) {
+    const std::string name(program);
+    if (arguments.help) return Reply{usage(program, paths)};
+    if (arguments.version) return Reply{name + " 2.0, engine " + engine_version() + "\n"};
+    if (!arguments.unknown.empty())
+        return Reply{name + ": unrecognized option '" + arguments.unknown + "'\nTry '" + name +
+                         " --help' for more information.\n",
+                     2};
     return std::nullopt;
 }
 

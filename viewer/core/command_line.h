@@ -1,26 +1,43 @@
-// The viewer's command line: --help and --version answered before any window
-// opens, and why a model named there cannot be shown.
+// The viewer's command line, read by one rule everywhere: options up to "--",
+// the reset switch only as a word of its own, the model among the rest.
+// --help and --version are answered, and an unknown option refused, before
+// any window opens or any folder is made.
 //
-//   if (auto text = viewer::command_line_reply("viewer", args, paths)) {
-//       std::fputs(text->c_str(), stdout);
-//       return 0;
-//   }
+//   const viewer::Arguments a = viewer::read_arguments(args);
+//   if (auto reply = viewer::command_line_reply("kelvra", a, paths)) ...
 #pragma once
 
 #include "core/viewer.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace viewer {
 
-// The usage text (what the viewer takes and where its settings and folders
-// are) for --help or -h, the versions for --version; nothing otherwise.
-std::optional<std::string> command_line_reply(std::string_view program,
-                                              const std::vector<std::string>& arguments,
-                                              const Paths& paths);
+struct Arguments {
+    bool reset = false; // "\clear" or "--clear", exactly
+    bool help = false;  // --help or -h
+    bool version = false;
+    std::vector<std::string> files; // every other word, and all after "--"
+    std::string unknown;            // the first option no one takes; "" for none
+};
+
+Arguments read_arguments(std::span<const std::string> arguments);
+
+// What the program says instead of opening its window.
+struct Reply {
+    std::string text;
+    int status = 0; // 0: written to standard output; 2: a usage error, to standard error
+};
+
+// The usage text for --help (what the viewer takes and where its settings and
+// folders are), the versions for --version, one line and a pointer to --help
+// for an unknown option; nothing when the window is to open.
+std::optional<Reply> command_line_reply(std::string_view program, const Arguments& arguments,
+                                        const Paths& paths);
 
 // Why `file`, named on the command line, cannot be shown (in the engine's
 // words where it has them), or "" when it can.

@@ -79,7 +79,7 @@ constexpr CommandEntry kMoreCommands[] = {
      "Light the surfaces from the viewer, so that their shape shows", true},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
-    {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG file"},
+    {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
     {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
     {id::kOpen, "Open ...", "Open an STL file"},
 };

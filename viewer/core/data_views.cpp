@@ -60,6 +60,25 @@ std::optional<std::string> list_cell_text(const Viewer& v, int64_t row, int colu
     return text_form(corners[column]);
 }
 
+std::string list_column_tooltip(const Settings& settings, int column) {
+    static constexpr const char* kColours[] = {"Red", "Green", "Blue"};
+    if (column >= 3 && column < 6)
+        return std::string(kColours[column - 3]) +
+               " part (0 to 255) of the gradient colour of the point or triangle";
+    if (column < 0 || column >= 3) return {};
+    const std::string axis(1, static_cast<char>('X' + column));
+    const std::string corner = column == 0 ? "first" : column == 1 ? "second" : "third";
+    const std::string points =
+        settings.AsIsData ? "Points: " + axis +
+                                " as shown, after the turns, moves and zooms (frame pixels from "
+                                "the picture's centre)"
+                          : "Points: " + axis +
+                                " as the model file gives it (the cube's and sphere's as "
+                                "built), before any turn";
+    return points + ". Triangles: the number of the " + corner +
+           " corner's point. \"Current Position Data\" switches the points' coordinates.";
+}
+
 std::string model_info_text(const Viewer& v) {
     const Settings& s = v.settings;
     const RenderSettings& r = s.rs;

@@ -41,6 +41,10 @@ int64_t list_row_count(int32_t point_count, int32_t triangle_count);
 // nothing at all while ShowData is 0 (the list is hidden and is not answered).
 std::optional<std::string> list_cell_text(const Viewer& v, int64_t row, int column);
 
+// What a column shows, for its header's tooltip: with AsIsData on, the
+// coordinates as shown, after turns, moves and zooms; off, the file's own.
+std::string list_column_tooltip(const Settings& settings, int column);
+
 // The facts box's text: model type and size, the picture's name, the data,
 // drawing and spin settings; tab-separated, each line ending in CR LF.
 std::string model_info_text(const Viewer& v);

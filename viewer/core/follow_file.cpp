@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <platform/ascii.h>
 #include <platform/files.h>
 #include <platform/services.h>
 #include <platform/text_field.h>
@@ -44,8 +45,7 @@ std::string last_line(int fd, off_t size) {
     const auto begin = tail.find_last_of("\r\n");
     std::string line = tail.substr(begin == std::string::npos ? 0 : begin + 1);
     line.erase(0, line.find_first_not_of(" \t"));
-    for (char& c : line) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return line;
+    return platform::ascii_lower(line);
 }
 
 using Vec = std::array<double, 3>;

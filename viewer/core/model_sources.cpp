@@ -1,6 +1,7 @@
 #include "core/model_sources.h"
 
 #include "core/captions.h"
+#include "core/command_line.h"
 #include "core/events.h"
 #include "core/follow_file.h"
 #include "core/recent_files.h"
@@ -8,18 +9,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <platform/ascii.h>
 #include <platform/files.h>
 #include <platform/text_field.h>
 
 namespace viewer {
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string folder_part(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -46,7 +41,8 @@ bool has_model_extension(std::string_view path, std::string_view list) {
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
-    return lower(list).find(lower(name.substr(dot))) != std::string::npos;
+    return platform::ascii_lower(list).find(platform::ascii_lower(name.substr(dot))) !=
+           std::string::npos;
 }
 
 std::string standard_title(const Settings& settings, std::string_view engine_version) {
@@ -86,8 +82,8 @@ std::string shared_folder(const Paths& paths) {
 }
 
 std::string model_argument(const std::vector<std::string>& arguments) {
-    for (const std::string& a : arguments) {
-        if (a.empty() || a.front() == '-' || a.find("\\clear") != std::string::npos) continue;
+    for (const std::string& a : read_arguments(arguments).files) {
+        if (a.empty()) continue;
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(a, error);
         return error ? a : absolute.lexically_normal().string();
@@ -107,7 +103,8 @@ std::string step_model_file(int direction, std::string_view current, std::string
     std::vector<Candidate> candidates;
     for (const platform::FolderEntry& e : platform::list_folder(listing_folder(paths, folder))) {
         if (e.is_folder || e.is_hidden) continue;
-        if (has_model_extension(e.name, list)) candidates.push_back({lower(e.name), e.name});
+        if (has_model_extension(e.name, list))
+            candidates.push_back({platform::ascii_lower(e.name), e.name});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.key != b.key ? a.key < b.key : a.name < b.name;
@@ -121,7 +118,7 @@ std::string step_model_file(int direction, std::string_view current, std::string
     if (exact != candidates.end()) {
         i = static_cast<std::size_t>(exact - candidates.begin());
     } else {
-        const std::string key = lower(name);
+        const std::string key = platform::ascii_lower(name);
         auto loose = std::find_if(candidates.begin(), candidates.end(),
                                   [&](const Candidate& c) { return c.key == key; });
         if (loose != candidates.end()) i = static_cast<std::size_t>(loose - candidates.begin());

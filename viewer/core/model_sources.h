@@ -32,9 +32,9 @@ std::string standard_title(const Settings& settings);
 std::string resolve_path(const Paths& paths, std::string_view path);
 // The folder of the files the program ships; ends in "/".
 std::string shared_folder(const Paths& paths);
-// The model file named among the program's arguments (the first that is not
-// an option or the reset switch), made absolute against the current folder;
-// empty when there is none.
+// The model file named among the program's arguments (the first of
+// read_arguments' files), made absolute against the current folder; empty
+// when there is none.
 std::string model_argument(const std::vector<std::string>& arguments);
 
 // The neighbouring model file of `current` in its folder: candidates are the

@@ -22,15 +22,40 @@ std::string picture_name(const Settings& settings) {
     return (name.empty() ? std::string("picture") : name) + ".png";
 }
 
+std::optional<PictureFormat> picture_format(std::string& path) {
+    const std::string name = file_part(path);
+    const auto dot = name.rfind('.');
+    // ".hidden" is a name, not an extension.
+    if (dot == std::string::npos || dot == 0) {
+        path += ".png";
+        return PictureFormat::Png;
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (extension == "png") return PictureFormat::Png;
+    if (extension == "jpg" || extension == "jpeg") return PictureFormat::Jpeg;
+    return std::nullopt;
+}
+
 void save_picture(Viewer& v) {
     if (!v.ui.save_picture_dialog) return;
     SaveRequest request;
     request.size = &v.file_dialog_size;
     request.folder = platform::field_text(v.settings.PictureFolder);
     request.file_name = picture_name(v.settings);
-    const std::optional<std::string> path = v.ui.save_picture_dialog(request);
+    std::optional<std::string> path = v.ui.save_picture_dialog(request);
     if (!path || path->empty()) return;
-    if (!v.ui.write_picture || !v.ui.write_picture(*path)) {
+    const std::optional<PictureFormat> format = picture_format(*path);
+    if (!format) {
+        platform::message_box("The picture was not saved as " + *path +
+                                  ": Save Picture writes PNG (.png) and JPEG (.jpg, .jpeg) "
+                                  "pictures.",
+                              "Save Picture",
+                              KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
+        return;
+    }
+    if (!v.ui.write_picture || !v.ui.write_picture(*path, *format)) {
         platform::message_box("The picture could not be saved as " + *path + ".", "Save Picture",
                               KELVRA_MB_OK | KELVRA_MB_ICONWARNING | KELVRA_MB_TASKMODAL);
         return;

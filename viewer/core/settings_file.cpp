@@ -1,5 +1,6 @@
 #include "core/settings_file.h"
 
+#include "core/command_line.h"
 #include "core/recent_files.h"
 #include "settings/number_format.h"
 
@@ -115,9 +116,7 @@ std::string settings_file_name(std::string_view program_path) {
 }
 
 bool has_reset_switch(std::span<const std::string> arguments) {
-    for (const std::string& a : arguments)
-        if (a == "--clear" || a.find("\\clear") != std::string::npos) return true;
-    return false;
+    return read_arguments(arguments).reset;
 }
 
 void read_settings(const std::string& path, Settings& settings) {

@@ -26,8 +26,8 @@ namespace viewer {
 // An unknown program gives "viewer.ini".
 std::string settings_file_name(std::string_view program_path);
 
-// "\clear" anywhere in an argument (exact, case-sensitive), or an argument
-// "--clear".
+// An argument that is exactly "\clear" or "--clear", before any "--"
+// (read_arguments): a model path is never taken for it.
 bool has_reset_switch(std::span<const std::string> arguments);
 
 // Every key in table order with its default, converted as the file's rule

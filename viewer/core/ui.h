@@ -47,11 +47,13 @@ struct OpenRequest {
 struct SaveRequest {
     std::string folder;    // the folder it starts in; empty: the user's pictures folder
     std::string file_name; // the name filled in
-    std::string filter_name = "PNG Pictures";
-    std::string patterns = "*.png";
+    std::string filter_name = "Pictures";
+    std::string patterns = "*.png;*.jpg;*.jpeg";
     std::string default_suffix = "png"; // added to a name typed without one
     Size* size = nullptr;               // as OpenRequest's
 };
+
+enum class PictureFormat { Png, Jpeg };
 
 // What a value prompt is shown with.
 struct PromptRequest {
@@ -92,6 +94,8 @@ struct Ui {
     std::function<void(int64_t)> set_list_row_count;
     // Redraws the list's visible rows from the engine's tables.
     std::function<void()> refresh_list;
+    // The tooltip of a column's header (0 to 5).
+    std::function<void(int, const std::string&)> set_list_tooltip;
     // Sizes the index columns for the widest index text of the new model.
     std::function<void(const std::string&)> fit_index_columns;
 
@@ -110,8 +114,8 @@ struct Ui {
     std::function<void()> copy_canvas;
     // The path to save to, or nothing when cancelled; modal to the main window.
     std::function<std::optional<std::string>(const SaveRequest&)> save_picture_dialog;
-    // Writes the canvas's last frame as a PNG file; false when it could not.
-    std::function<bool(const std::string& path)> write_picture;
+    // Writes the canvas's last frame as a PNG or JPEG file; false when it could not.
+    std::function<bool(const std::string& path, PictureFormat format)> write_picture;
     std::function<void(const std::string&)> open_help;
 
     // The answer text; empty when cancelled. The main window stays usable

@@ -136,6 +136,14 @@ void DataList::update_bars() {
     header_->setOffset(h->value());
 }
 
+void DataList::set_column_tooltip(int column, const QString& text) {
+    header_model_->setHeaderData(column, Qt::Horizontal, text, Qt::ToolTipRole);
+}
+
+QString DataList::column_tooltip(int column) const {
+    return header_model_->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+}
+
 void DataList::layout_header() {
     const QRect area = viewport()->geometry();
     const int height = header_->sizeHint().height();

@@ -45,6 +45,8 @@ class DataList : public QAbstractScrollArea {
     // Widens the first three columns, where triangle rows show corner
     // indices, so that `widest` fits; never below their own widths.
     void fit_index_columns(const QString& widest);
+    void set_column_tooltip(int column, const QString& text);
+    QString column_tooltip(int column) const;
     int row_height() const;
     // Rows wholly visible, at least 1.
     int64_t page_rows() const;

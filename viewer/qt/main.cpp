@@ -9,18 +9,28 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// `create`: the per-user folders are made; a program that only names them
+// (for --help) leaves the disk as it is.
+viewer::Paths program_paths(bool create) {
+    return {platform::program_folder(), platform::data_folder(create),
+            platform::settings_folder(create) +
+                viewer::settings_file_name(platform::program_path()),
+            platform::shared_data_folder()};
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const viewer::Paths paths{platform::program_folder(), platform::data_folder(),
-                              platform::settings_folder() +
-                                  viewer::settings_file_name(platform::program_path()),
-                              platform::shared_data_folder()};
     // Answered before Qt starts, so that they need no display.
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
     if (auto reply =
-            viewer::command_line_reply(program.empty() ? "viewer" : program, arguments, paths)) {
-        std::fputs(reply->c_str(), stdout);
-        return 0;
+            viewer::command_line_reply(program.empty() ? "viewer" : program,
+                                       viewer::read_arguments(arguments), program_paths(false))) {
+        std::fputs(reply->text.c_str(), reply->status == 0 ? stdout : stderr);
+        return reply->status;
     }
-    return viewer_qt::run_program(argc, argv, paths);
+    return viewer_qt::run_program(argc, argv, program_paths(true));
 }

@@ -227,6 +227,9 @@ void MainWindow::connect_ui() {
     ui.show_list = [this](bool shown) { list_->setVisible(shown); };
     ui.set_list_row_count = [this](int64_t rows) { list_->set_row_count(rows); };
     ui.refresh_list = [this] { list_->viewport()->update(); };
+    ui.set_list_tooltip = [this](int column, const std::string& text) {
+        list_->set_column_tooltip(column, qs(text));
+    };
     ui.fit_index_columns = [this](const std::string& widest) {
         list_->fit_index_columns(qs(widest));
     };
@@ -260,7 +263,9 @@ void MainWindow::connect_ui() {
     ui.save_picture_dialog = [this](const viewer::SaveRequest& r) {
         return choose_save_file(this, r);
     };
-    ui.write_picture = [this](const std::string& path) { return write_picture(path); };
+    ui.write_picture = [this](const std::string& path, viewer::PictureFormat format) {
+        return write_picture(path, format);
+    };
     ui.follow_file = [this](const std::string& path) { follower_->follow(path); };
     ui.show_follow_problem = [this](const std::string& why) { show_follow_problem(why); };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
@@ -380,8 +385,11 @@ void MainWindow::copy_canvas() {
     copy_canvas_picture(canvas_->dc());
 }
 
-bool MainWindow::write_picture(const std::string& path) {
-    return canvas_->image().save(QString::fromStdString(path), "PNG");
+bool MainWindow::write_picture(const std::string& path, viewer::PictureFormat format) {
+    constexpr int kJpegQuality = 90;
+    return format == viewer::PictureFormat::Jpeg
+               ? canvas_->image().save(QString::fromStdString(path), "JPEG", kJpegQuality)
+               : canvas_->image().save(QString::fromStdString(path), "PNG");
 }
 
 void MainWindow::layout_toolbar() {

@@ -71,7 +71,7 @@ class MainWindow : public QWidget {
     void build_shortcuts();
     void connect_ui();
     void copy_canvas();
-    bool write_picture(const std::string& path);
+    bool write_picture(const std::string& path, viewer::PictureFormat format);
     void layout_toolbar();
     void resize_outer(viewer::Size outer);
     QSize frame_extra() const;

@@ -1,6 +1,6 @@
 #include "qt/mesh_report_window.h"
 
-#include "core/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,6 +3,7 @@
 #include "settings/number_format.h"
 
 #include <algorithm>
+#include <platform/ascii.h>
 #include <platform/text_field.h>
 #include <type_traits>
 
@@ -114,10 +115,7 @@ constexpr SettingKey kKeys[] = {
 };
 
 bool same_key(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
+    return platform::same_ignoring_case(a, b);
 }
 
 // Every alternative of a field with its conversion.

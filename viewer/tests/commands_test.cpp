@@ -1,9 +1,12 @@
 #include "core/captions.h"
+#include "core/commands.h"
 #include "core/controls.h"
 #include "viewer_fixture.h"
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <platform/text_field.h>
 
 namespace viewer_test {
@@ -251,6 +254,31 @@ TEST_F(Commands, ShapesCopyHelpAndUnknownIds) {
     const viewer::Settings before = v.settings;
     for (int32_t unknown : {502, 541, 542, 550, 0, -1}) viewer::run_command(v, unknown);
     EXPECT_EQ(std::memcmp(&before.rs, &v.settings.rs, sizeof(RenderSettings)), 0);
+}
+
+// A control whose command the table lacks would do nothing when pressed; the
+// help page names every command of the context menu.
+TEST(CommandTable, EveryControlRunsACommandAndTheHelpPageNamesTheMenusCommands) {
+    std::vector<int32_t> wired;
+    for (const viewer::ToolButton& b : viewer::toolbar_buttons())
+        if (b.style != viewer::ButtonStyle::Separator) wired.push_back(b.id);
+    for (const viewer::MenuEntry& e : viewer::settings_menu())
+        if (e.id != id::kMenuSeparator) wired.push_back(e.id);
+    for (const viewer::CommandEntry& e : viewer::more_commands())
+        if (e.id != id::kMenuSeparator) wired.push_back(e.id);
+    for (const auto& keys : {viewer::shortcuts(), viewer::more_shortcuts()})
+        for (const viewer::Shortcut& k : keys) wired.push_back(k.command);
+    for (int32_t command : wired) EXPECT_NE(viewer::action_of(command), nullptr) << command;
+
+    std::ifstream file(HELP_PAGE);
+    const std::string help((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_FALSE(help.empty());
+    for (const viewer::CommandEntry& e : viewer::more_commands()) {
+        if (e.id == id::kMenuSeparator) continue;
+        std::string caption(e.caption);
+        if (const auto dots = caption.find(" ..."); dots != std::string::npos) caption.resize(dots);
+        EXPECT_NE(help.find(caption), std::string::npos) << caption;
+    }
 }
 
 TEST(Captions, FollowTheSettings) {

@@ -195,6 +195,20 @@ TEST_F(ListInWindow, ShowsTheEnginesCube) {
     EXPECT_FALSE(list->isVisible());
 }
 
+// The coordinate headers say whose coordinates they show, and follow the switch.
+TEST_F(ListInWindow, TheHeadersSayWhichCoordinatesTheListShows) {
+    write_settings("ShowData=1\nAsIsData=1\n");
+    show();
+    viewer_qt::DataList* list = window->data_list();
+    for (int column : {0, 1, 2})
+        EXPECT_TRUE(list->column_tooltip(column).contains("as shown, after the turns")) << column;
+    EXPECT_TRUE(list->column_tooltip(1).startsWith("Points: Y "));
+    EXPECT_TRUE(list->column_tooltip(5).startsWith("Blue part"));
+    window->run_command(id::kAsIsData);
+    for (int column : {0, 1, 2})
+        EXPECT_TRUE(list->column_tooltip(column).contains("as the model file gives it")) << column;
+}
+
 // The list keeps the focus a click gives it: its paging keys scroll it, and
 // the arrow keys still move the model.
 TEST_F(ListInWindow, KeepsTheFocusAClickGivesItAndPagesWithTheKeys) {
@@ -253,7 +267,7 @@ TEST_F(ListInWindow, IndexColumnsFitTheLargestIndexOfTheModel) {
         EXPECT_EQ(shown, " 1200000");
     }
     for (int column = 3; column < 6; ++column) EXPECT_EQ(header->sectionSize(column), 45);
-    // A smaller model again: the Part's widths.
+    // A smaller model again: the columns' own widths.
     window->run_command(id::kCube);
     EXPECT_EQ(header->sectionSize(0), 64);
 }

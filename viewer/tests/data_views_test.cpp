@@ -70,8 +70,10 @@ TEST_F(DataViews, AsIsDataChoosesCurrentOrBuiltCoordinates) {
     const PointRecord& p = v.points[1];
     ASSERT_NE(p.X, p.X0); // fitted and turned since it was read
     EXPECT_EQ(cell(0, 0), viewer::format_mask(p.X, "0.0"));
+    const int refreshes = rec.list_refreshes;
     viewer::run_command(v, id::kAsIsData);
     EXPECT_EQ(v.settings.AsIsData, 0);
+    EXPECT_EQ(rec.list_refreshes, refreshes + 1); // the open list shows the switch at once
     EXPECT_EQ(row_texts(0)[0] + row_texts(0)[1] + row_texts(0)[2], "0.012.3-7.1");
     EXPECT_EQ(cell(1, 0), "1234.5");
     EXPECT_EQ(row_texts(3)[0] + row_texts(3)[1] + row_texts(3)[2], " 1 2 3");

@@ -286,17 +286,37 @@ TEST_F(ViewerOnX, WhatIsLeftAtCloseIsFoundAtTheNextStart) {
     EXPECT_NE(settings().find("Left= 300\nTop= 300\nWidth= 750\nHeight= 600\n"), std::string::npos);
     EXPECT_NE(settings().find("ShowTime= 0\n"), std::string::npos);
 }
-// --help and --version answer without a display and open no window.
-TEST(ViewerCommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
+// --help and --version answer without a display and open no window; an
+// unknown option is refused in one line; none of them makes a folder, also
+// where an installed program would make the user's.
+TEST(ViewerCommandLine, HelpVersionAndBadOptionsAnswerWithoutADisplayOrFolders) {
+    char pattern[] = "/tmp/kelvra-args-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "share/kelvra");
+    fs::copy_file(KELVRA_VIEWER_PATH, root / "bin/viewer");
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(fs::path(KELVRA_VIEWER_PATH).parent_path()))
+        if (e.path().filename().string().starts_with("lib"))
+            fs::copy(e.path(), root / "bin" / e.path().filename(), fs::copy_options::copy_symlinks);
     const std::string program =
-        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + KELVRA_VIEWER_PATH +
-        "' ";
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LD_LIBRARY_PATH='" +
+        (root / "bin").string() + "' HOME='" + (root / "home").string() + "' XDG_CONFIG_HOME='" +
+        (root / "config").string() + "' XDG_DATA_HOME='" + (root / "data").string() + "' '" +
+        (root / "bin/viewer").string() + "' ";
     const std::string help = output_of(program + "--help 2>&1; echo \"exit $?\"");
     EXPECT_TRUE(help.starts_with("Usage: viewer [MODEL] [--clear]")) << help;
-    EXPECT_NE(help.find("viewer.ini"), std::string::npos) << help;
+    EXPECT_NE(help.find((root / "config/kelvra/viewer.ini").string()), std::string::npos) << help;
     EXPECT_TRUE(help.ends_with("exit 0")) << help;
     EXPECT_EQ(output_of(program + "--version 2>&1; echo \"exit $?\""),
               "viewer 2.0, engine 2.0\nexit 0");
+    EXPECT_EQ(output_of(program + "--fullscreen m.stl 2>&1 >/dev/null; echo \"exit $?\""),
+              "viewer: unrecognized option '--fullscreen'\nTry 'viewer --help' for more "
+              "information.\nexit 2");
+    for (const char* folder : {"home", "config", "data"})
+        EXPECT_FALSE(fs::exists(root / folder)) << folder;
+    fs::remove_all(root);
 }
 
 // A binary STL: a lopsided solid, so that each turn of it looks different.

@@ -1,6 +1,7 @@
 #include "core/controls.h"
 #include "viewer_fixture.h"
 
+#include <cmath>
 #include <regex>
 
 namespace viewer_test {
@@ -47,19 +48,48 @@ TEST_F(Events, WheelZoomsOneStepPerEventWhateverTheDelta) {
     for (std::size_t i = 0; i < once.size(); ++i) EXPECT_FLOAT_EQ(twice[i].Y, once[i].Y * 0.95f);
 }
 
+// Checked against the turn itself, worked out here in double: a vertical
+// step turns about the frame's x axis, a horizontal one about its y axis, by
+// 0.02 radians a pixel, so that the near side follows the pointer.
 TEST_F(Events, DragTurnsByTwoHundredthsOfARadianAPixel) {
+    struct Case {
+        Point to;
+        double about_x, about_y; // radians
+    } const cases[] = {
+        {{100, 95}, 0.1, 0},   // 5 pixels up
+        {{107, 100}, 0, 0.14}, // 7 pixels right
+        {{100, 103}, -0.06, 0},
+    };
     start();
-    viewer::run_command(v, viewer::id::kReset);
-    viewer::left_press(v, true, Point{100, 100});
-    viewer::pointer_move(v, Point{100, 95}); // 5 pixels up: about X by +0.1
-    const auto dragged_up = points();
-    EXPECT_TRUE(same_xyz(dragged_up, turned(v, stl_RotateAboutXAxis, drag_angle(5))));
-
-    viewer::run_command(v, viewer::id::kReset);
-    viewer::left_press(v, true, Point{100, 100});
-    viewer::pointer_move(v, Point{107, 100}); // 7 pixels right: about Y by +0.14
-    const auto dragged_right = points();
-    EXPECT_TRUE(same_xyz(dragged_right, turned(v, stl_RotateAboutYAxis, drag_angle(7))));
+    for (const Case& c : cases) {
+        viewer::run_command(v, viewer::id::kReset);
+        const auto before = points();
+        viewer::left_press(v, true, Point{100, 100});
+        viewer::pointer_move(v, c.to);
+        const auto after = points();
+        ASSERT_EQ(after.size(), before.size());
+        std::size_t nearest = 0;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const double x = before[i].X, y = before[i].Y, z = before[i].Z;
+            const double ax = c.about_x, ay = c.about_y;
+            const double ex = ay != 0 ? std::cos(ay) * x + std::sin(ay) * z : x;
+            const double ey = ax != 0 ? std::cos(ax) * y - std::sin(ax) * z : y;
+            const double ez = ax != 0   ? std::sin(ax) * y + std::cos(ax) * z
+                              : ay != 0 ? std::cos(ay) * z - std::sin(ay) * x
+                                        : z;
+            EXPECT_NEAR(after[i].X, ex, 1e-3) << i;
+            EXPECT_NEAR(after[i].Y, ey, 1e-3) << i;
+            EXPECT_NEAR(after[i].Z, ez, 1e-3) << i;
+            if (before[i].Z > before[nearest].Z) nearest = i;
+        }
+        // The point nearest the viewer moves with the pointer.
+        const double moved_x = after[nearest].X - before[nearest].X;
+        const double moved_y = after[nearest].Y - before[nearest].Y;
+        EXPECT_EQ(moved_x > 0.5, c.to.x > 100);
+        EXPECT_EQ(moved_y < -0.5, c.to.y < 100);
+        EXPECT_EQ(moved_y > 0.5, c.to.y > 100);
+        viewer::left_release(v);
+    }
 }
 
 TEST_F(Events, TheXSwitchGovernsHorizontalAndTheYSwitchVerticalDragging) {

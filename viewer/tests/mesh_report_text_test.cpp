@@ -1,6 +1,6 @@
 // The mesh report's words and numbers, as the Mesh Report window and
 // kelvra-info show them.
-#include "core/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -79,6 +79,15 @@ TEST(MeshReportText, LinesOfASolidAndOfAnOpenSurface) {
     EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
                              [](const auto& l) { return l.first == "Centre of volume"; }));
     EXPECT_EQ(lines.back().first, "Verdict");
+
+    // Closed with a flipped facet: the volume line says what the verdict says.
+    r.open_edges = 0, r.inconsistent_edges = 3;
+    const std::string flipped = mesh_report_text(r);
+    EXPECT_NE(flipped.find("Volume:              not consistently oriented (estimate 912.5)\n"),
+              std::string::npos)
+        << flipped;
+    EXPECT_NE(flipped.find("Verdict:             closed but not consistently oriented"),
+              std::string::npos);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The commands beyond the Parts' own through the real window: the canvas's
+// The commands beyond the toolbar's and settings menu's own, through the real window: the canvas's
 // context menu, the settings menu's last section, their shortcuts, the
 // middle-button pan and Save Picture.
 #include "core/controls.h"
@@ -12,12 +12,24 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <fstream>
 
 namespace viewer_test {
 namespace {
 
 namespace id = viewer::id;
 using MoreCommands = WindowTest;
+
+// What a file holds by its first bytes, not its name.
+std::string picture_kind(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    in.read(head, 4);
+    if (std::string_view(head + 1, 3) == "PNG") return "PNG";
+    if (static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xD8)
+        return "JPEG";
+    return "other";
+}
 
 // The actions of a menu and of its submenus but `skip`, in order.
 std::vector<QAction*> flat_actions(const QMenu* menu, const QMenu* skip = nullptr) {
@@ -50,7 +62,7 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
     EXPECT_EQ(window->settings_menu().menu->actions().back()->menu(), recent);
     const std::vector<QAction*> in_context = flat_actions(more.context_menu, recent);
     std::vector<QAction*> in_settings = flat_actions(window->settings_menu().menu, recent);
-    in_settings.erase(in_settings.begin(), in_settings.begin() + 20); // the Parts' own 20 items
+    in_settings.erase(in_settings.begin(), in_settings.begin() + 20); // the menu's own 20 items
     EXPECT_EQ(in_context, in_settings);
     std::vector<int32_t> ids;
     for (QAction* a : in_context) {
@@ -145,6 +157,7 @@ TEST_F(MoreCommands, SavePictureWritesThePixelsOfTheFrameAndRemembersTheFolder) 
     EXPECT_EQ(folder.toStdString(), shots.string());
     EXPECT_EQ(proposed, "sphere.png");
     const QImage saved(QString::fromStdString((shots / "iso sphere.png").string()));
+    EXPECT_EQ(picture_kind(shots / "iso sphere.png"), "PNG");
     const QImage& frame = window->canvas()->image();
     ASSERT_EQ(saved.size(), frame.size());
     int differ = 0;
@@ -154,6 +167,26 @@ TEST_F(MoreCommands, SavePictureWritesThePixelsOfTheFrameAndRemembersTheFolder) 
     EXPECT_EQ(differ, 0);
     window->close();
     EXPECT_NE(settings_text().find("PictureFolder=" + shots.string() + "/\n"), std::string::npos);
+}
+
+TEST_F(MoreCommands, SavePictureWritesJpegForAJpgName) {
+    const fs::path shot = root / "shot.jpg";
+    show();
+    on_window("saveDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        dialog->setDirectory(QString::fromStdString(root.string()));
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        edit->clear();
+        QTest::keyClicks(edit, "shot.jpg");
+        QPushButton* save = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        for (int i = 0; i < 250 && !save->isEnabled(); ++i) QTest::qWait(20);
+        save->click();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    window->run_command(id::kSavePicture);
+    EXPECT_EQ(picture_kind(shot), "JPEG");
+    EXPECT_EQ(QImage(QString::fromStdString(shot.string())).size(),
+              window->canvas()->image().size());
 }
 
 TEST_F(MoreCommands, AMiddleDragMovesTheModelWithThePointer) {

@@ -56,14 +56,25 @@ TEST(SettingsFileName, IsTheProgramsNameWithIni) {
         EXPECT_EQ(viewer::settings_file_name(c.program), c.name) << c.program;
 }
 
-TEST(ResetSwitch, IsBackslashClearAnywhereOrDashDashClear) {
+TEST(ResetSwitch, IsAWordOfItsOwnAndNeverAModelPath) {
     const struct {
         std::vector<std::string> arguments;
         bool reset;
     } cases[] = {
-        {{"\\clear"}, true},    {{"--clear"}, true},      {{"model.stl", "x\\clearly"}, true},
-        {{"\\Clear"}, false},   {{"/clear"}, false},      {{"-clear"}, false},
-        {{"--clear=1"}, false}, {{"\\cle", "ar"}, false}, {{}, false},
+        {{"\\clear"}, true},
+        {{"--clear"}, true},
+        {{"m.stl", "--clear"}, true},
+        // A model from an archive made on another system.
+        {{"parts\\clearance.stl"}, false},
+        {{"model.stl", "x\\clearly"}, false},
+        {{"\\clear.stl"}, false},
+        {{"--", "\\clear"}, false}, // after "--" it names a file
+        {{"\\Clear"}, false},
+        {{"/clear"}, false},
+        {{"-clear"}, false},
+        {{"--clear=1"}, false},
+        {{"\\cle", "ar"}, false},
+        {{}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(viewer::has_reset_switch(c.arguments), c.reset)

@@ -20,15 +20,24 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     EXPECT_EQ(keys[54].fallback, "");
     EXPECT_EQ(keys[55].name, "FollowFile");
     EXPECT_EQ(keys[55].fallback, "1");
-    // Every key can be stored and read back under its own name.
+}
+
+// Each key holds a value of its own: with a different value stored under
+// every key, each reads back its own, so no two keys share a field.
+TEST(Settings, EveryKeyKeepsAValueOfItsOwn) {
+    const auto keys = viewer::setting_keys();
+    const auto value_of = [&](std::size_t i) {
+        return keys[i].kind == viewer::SettingKind::Text ? "path/" + std::to_string(i)
+                                                         : std::to_string(1000 + i);
+    };
     viewer::Settings s = viewer::default_settings();
-    for (const auto& k : keys) {
-        EXPECT_TRUE(viewer::set_setting(s, k.name, k.fallback)) << k.name;
-        const std::string text = viewer::setting_text(s, k.name);
-        if (k.kind == viewer::SettingKind::Text)
-            EXPECT_EQ(text, k.fallback);
-        else
-            EXPECT_EQ(text, viewer::setting_text(viewer::default_settings(), k.name));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        ASSERT_TRUE(viewer::set_setting(s, keys[i].name, value_of(i))) << keys[i].name;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string text = viewer::setting_text(s, keys[i].name);
+        const std::size_t start = text.find_first_not_of(' ');
+        EXPECT_EQ(start == std::string::npos ? text : text.substr(start), value_of(i))
+            << keys[i].name;
     }
 }
 

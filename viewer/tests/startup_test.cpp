@@ -1,9 +1,11 @@
 #include "core/command_line.h"
 #include "core/controls.h"
 #include "core/model_sources.h"
+#include "core/settings_file.h"
 #include "guards.h"
 #include "viewer_fixture.h"
 
+#include <fstream>
 #include <platform/text_field.h>
 #include <png.h>
 #include <vector>
@@ -112,13 +114,31 @@ TEST_F(StartUp, NewUserFoldersGetTheShippedSamplesOnce) {
 }
 
 TEST_F(StartUp, AModelOnTheCommandLineIsLoadedAsADropWouldBe) {
-    write_stl(root / "part.STL", 4);
-    v.arguments = {"--clear", "x\\clear", (root / "part.STL").string()};
+    // A name from an archive made on another system: a model, not the reset
+    // switch, so the settings stay.
+    const fs::path part = root / "parts\\clearance.STL";
+    write_stl(part, 4);
+    std::ofstream(v.paths.settings_file) << "[All]\nDetails=2\n";
+    v.arguments = {part.string()};
+    viewer::load_settings(v);
     start();
+    EXPECT_TRUE(fs::exists(v.paths.settings_file));
+    EXPECT_EQ(v.settings.rs.Details, 2);
     EXPECT_EQ(v.settings.rs.Shape, 3);
-    EXPECT_EQ(platform::field_text(v.settings.rs.CFN), (root / "part.STL").string());
+    EXPECT_EQ(platform::field_text(v.settings.rs.CFN), part.string());
     EXPECT_EQ(v.point_count, 12);
-    EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / "part.STL").string());
+    EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + part.string());
+
+    // After "--" a word that looks like an option is a model too.
+    const fs::path dashed = root / "-x.stl";
+    write_stl(dashed, 2);
+    const std::string here = fs::current_path().string();
+    fs::current_path(root);
+    v.arguments = {"--clear", "--", "-x.stl"};
+    start();
+    fs::current_path(here);
+    EXPECT_EQ(platform::field_text(v.settings.rs.CFN), dashed.string());
+    EXPECT_EQ(v.point_count, 6);
 }
 
 TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsSaidSoAndTheRememberedModelShows) {
@@ -159,23 +179,39 @@ TEST_F(StartUp, ACommandLineArgumentThatIsNoModelFileIsSaidSoAndTheRememberedMod
     EXPECT_TRUE(boxes.texts.empty());
 }
 
-TEST_F(StartUp, HelpAndVersionAreAnsweredAndNothingElseIs) {
+TEST_F(StartUp, HelpAndVersionAreAnsweredAndAnUnknownOptionRefused) {
     v.paths.settings_file = "/home/u/.config/kelvra/viewer.ini";
     v.paths.data_folder = "/home/u/.local/share/kelvra/";
     v.paths.shared_folder = "/usr/share/kelvra/";
+    auto reply = [&](std::vector<std::string> arguments) {
+        return viewer::command_line_reply("kelvra", viewer::read_arguments(arguments), v.paths);
+    };
     for (const char* option : {"--help", "-h"}) {
-        const auto text = viewer::command_line_reply("kelvra", {"x.stl", option}, v.paths);
-        ASSERT_TRUE(text) << option;
+        const auto answer = reply({"x.stl", option});
+        ASSERT_TRUE(answer) << option;
+        EXPECT_EQ(answer->status, 0);
         for (const char* part :
-             {"Usage: kelvra [MODEL] [--clear]", "--clear", "--version",
+             {"Usage: kelvra [MODEL] [--clear]", "--clear", "--version", "  --  ",
               "/home/u/.config/kelvra/viewer.ini", "/home/u/.local/share/kelvra/stl_models/",
               "/home/u/.local/share/kelvra/bgimages/", "/usr/share/kelvra/help/index.html"})
-            EXPECT_NE(text->find(part), std::string::npos) << part << " in\n" << *text;
+            EXPECT_NE(answer->text.find(part), std::string::npos) << part << " in\n"
+                                                                  << answer->text;
     }
-    EXPECT_EQ(viewer::command_line_reply("viewer", {"--version"}, v.paths),
-              "viewer 2.0, engine 2.0\n");
-    EXPECT_FALSE(viewer::command_line_reply("viewer", {}, v.paths));
-    EXPECT_FALSE(viewer::command_line_reply("viewer", {"--clear", "m.stl"}, v.paths));
+    EXPECT_EQ(reply({"--version"})->text, "kelvra 2.0, engine 2.0\n");
+    for (const char* unknown : {"--fullscreen", "-x", "--clear=1", "-clear"}) {
+        const auto answer = reply({"m.stl", unknown, "--bogus"});
+        ASSERT_TRUE(answer) << unknown;
+        EXPECT_EQ(answer->status, 2);
+        EXPECT_EQ(answer->text, "kelvra: unrecognized option '" + std::string(unknown) +
+                                    "'\nTry 'kelvra --help' for more information.\n");
+    }
+    // The window opens for models, the reset switch and the toolkit's own options.
+    for (std::vector<std::string> fine : std::vector<std::vector<std::string>>{
+             {},
+             {"--clear", "m.stl"},
+             {"-platform", "offscreen", "-reverse", "--style=fusion", "m.stl"},
+             {"--", "--help", "-x"}})
+        EXPECT_FALSE(reply(fine)) << ::testing::PrintToString(fine);
 }
 
 TEST(ModelArgument, TakesTheFirstPlainArgumentMadeAbsolute) {
@@ -184,6 +220,9 @@ TEST(ModelArgument, TakesTheFirstPlainArgumentMadeAbsolute) {
     EXPECT_EQ(viewer::model_argument({"--clear", "\\clear"}), "");
     EXPECT_EQ(viewer::model_argument({"-x", "a/../b.stl", "c.stl"}), here + "/b.stl");
     EXPECT_EQ(viewer::model_argument({"/abs/m.stl"}), "/abs/m.stl");
+    // A toolkit option's value is no model.
+    EXPECT_EQ(viewer::model_argument({"-platform", "offscreen", "/m.stl"}), "/m.stl");
+    EXPECT_EQ(viewer::model_argument({"--", "--clear"}), here + "/--clear");
 }
 
 TEST_F(StartUp, NotificationsBeforeStartUpIsDoneGoUnhandled) {

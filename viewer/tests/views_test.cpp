@@ -1,7 +1,8 @@
-// The commands beyond the Parts' own: the standard views, the middle-button
+// The commands beyond the toolbar's and settings menu's own: the standard views, the middle-button
 // pan, shading and Save Picture, driven through the core against the engine.
 #include "core/controls.h"
 #include "core/save_picture.h"
+#include "guards.h"
 #include "view/standard_views.h"
 #include "viewer_fixture.h"
 
@@ -152,7 +153,7 @@ TEST_F(Views, SavePictureProposesTheModelsNameAndRemembersTheFolder) {
         asked.push_back(r);
         return answer;
     };
-    v.ui.write_picture = [&](const std::string& path) {
+    v.ui.write_picture = [&](const std::string& path, viewer::PictureFormat) {
         written.push_back(path);
         return writes;
     };
@@ -175,6 +176,44 @@ TEST_F(Views, SavePictureProposesTheModelsNameAndRemembersTheFolder) {
     viewer::run_command(v, id::kSavePicture);
     EXPECT_EQ(asked.back().folder, (root / "shots").string() + "/");
     EXPECT_EQ(std::string(v.settings.PictureFolder), (root / "shots").string() + "/");
+}
+
+TEST_F(Views, SavePictureWritesWhatTheNameSaysAndRefusesOtherExtensions) {
+    std::optional<std::string> answer;
+    std::vector<std::pair<std::string, viewer::PictureFormat>> written;
+    v.ui.save_picture_dialog = [&](const viewer::SaveRequest&) { return answer; };
+    v.ui.write_picture = [&](const std::string& path, viewer::PictureFormat format) {
+        written.emplace_back(path, format);
+        return true;
+    };
+    start();
+    using F = viewer::PictureFormat;
+    const struct {
+        std::string answer, path;
+        F format;
+    } cases[] = {
+        {"/p/a.jpg", "/p/a.jpg", F::Jpeg},        {"/p/a.JPEG", "/p/a.JPEG", F::Jpeg},
+        {"/p/a.png", "/p/a.png", F::Png},         {"/p/shot", "/p/shot.png", F::Png},
+        {"/p/.hidden", "/p/.hidden.png", F::Png},
+    };
+    for (const auto& c : cases) {
+        written.clear();
+        answer = c.answer;
+        viewer::run_command(v, id::kSavePicture);
+        ASSERT_EQ(written.size(), 1u) << c.answer;
+        EXPECT_EQ(written[0].first, c.path);
+        EXPECT_EQ(written[0].second, c.format) << c.answer;
+    }
+    MessageBoxRecorder boxes;
+    written.clear();
+    for (const char* other : {"/p/a.bmp", "/p/a.tiff"}) {
+        answer = other;
+        viewer::run_command(v, id::kSavePicture);
+    }
+    EXPECT_TRUE(written.empty());
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[0], "The picture was not saved as /p/a.bmp: Save Picture writes PNG "
+                              "(.png) and JPEG (.jpg, .jpeg) pictures.");
 }
 
 TEST(SavePicture, TheProposedNameFollowsTheModel) {

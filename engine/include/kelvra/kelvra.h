@@ -66,7 +66,8 @@ typedef struct TriangleRecord {
     float MidX, MidY, MidZ; /* centre when the model was finished */
     int32_t Color;          /* gradient colour */
     float Depth;            /* sort key of the last depth-sorted render */
-    float Facing;           /* back-face value of the last culled render; drawn when > 0 */
+    float Facing;           /* back-face value of the last culled render; drawn when > 0
+                               (< 0 once kelvra_reflect_y has set the view's parity) */
 } TriangleRecord;
 
 /* The drawing settings passed to stl_Render: 336 bytes, no padding. Flags
@@ -179,6 +180,49 @@ KELVRA_API int32_t kelvra_set_shading(int32_t mode);
  * Y += dy of every point (and of DrawPoints, as the stl_Move* exports do),
  * whatever MoveDistance says. Without a model it does nothing. */
 KELVRA_API void kelvra_move(float dx, float dy);
+
+/* -- The view record --
+ * How the current coordinates came from the coordinates as built:
+ *   (X, Y, Z) = linear * (X0, Y0, Z0) + offset, linear row-major (linear[3*row + col]).
+ * Every transform (stl_Move*, stl_ChangeSize, stl_ChangeZ, stl_Rotate*,
+ * stl_CenterModel, stl_ScaleToFit, stl_Reset, kelvra_move, kelvra_reflect_y,
+ * kelvra_scale_to_fit) updates it beside the coordinates, in double
+ * precision; building a model and stl_Reset set it to the identity, parity 0,
+ * known 1. A point as built at p lies in the frame at (CenterX + X, CenterY + Y)
+ * of linear * p + offset; larger Z is nearer the viewer. */
+typedef struct kelvra_view {
+    double linear[9];
+    double offset[3];
+    int32_t reflected; /* the reflection parity: 1 after an odd number of kelvra_reflect_y since
+                          the model was built or reset; culling and shading follow it */
+    int32_t known;     /* 0 when the map is unknown (no model, after stl_SetData, or after an
+                          stl_ChangeZ that made it singular): refit rather than trust it */
+} kelvra_view;         /* 104 bytes */
+
+/* Copies the record into *view; returns `known`. */
+KELVRA_API int32_t kelvra_view_get(kelvra_view* view);
+
+/* Places the coordinates as built under that view (X, Y, Z of every point,
+ * DrawPoints too, = linear * built + offset, each rounded to float once) and
+ * takes it as the record (known = 1, parity from `reflected`); returns 1, or 0
+ * with no model or a map that is not finite, changing nothing. */
+KELVRA_API int32_t kelvra_view_set(const kelvra_view* view);
+
+/* Y = -Y of every point (and of DrawPoints), and the reflection parity flips.
+ * The frame's axes (x right, y down, z toward the viewer) are left-handed, so
+ * a model drawn as built, or turned by rotations alone, shows as its mirror
+ * image; one reflection makes the picture true. With the parity set, a
+ * triangle faces the viewer when its Facing (computed as ever) is < 0 instead
+ * of > 0, for culling, lit shading and small triangles alike. With the parity
+ * never flipped every stl_* export behaves as in a library without it. */
+KELVRA_API void kelvra_reflect_y(void);
+
+/* Like stl_ScaleToFit, but the reach is the largest distance of any point
+ * from the centre of the box of the current coordinates (finite points
+ * only), so that a model whose file origin lies off its centre fits whole
+ * after stl_SetPointHighLow and stl_CenterModel. For a model centred on its
+ * file's origin it scales exactly as stl_ScaleToFit does. */
+KELVRA_API void kelvra_scale_to_fit(void);
 
 /* The background picture stl_LoadBGImage loaded last: its width and height in
  * pixels, and 1; or 0 and both 0 when there is none (none loaded yet, or the
@@ -308,6 +352,11 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_mesh_report) == 184);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_mesh_report, area) == 88);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_mesh_report, min) == 152);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_mesh_report, solid) == 180);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_view) == 104);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, offset) == 72);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, reflected) == 96);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, known) == 100);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

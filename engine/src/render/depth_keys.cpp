@@ -1,6 +1,6 @@
 #include "depth_keys.h"
 
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "parallel.h"
 
 namespace engine::drawing {

@@ -1,8 +1,8 @@
 #include "frame.h"
 
 #include "background.h"
-#include "copy_out.h"
-#include "frame_scratch.h"
+#include "copy_frame.h"
+#include "frame_buffers.h"
 #include "guarded.h"
 #include "parallel.h"
 #include "points.h"
@@ -34,7 +34,7 @@ RenderScratch& scratch() {
 namespace {
 
 // Steps 4 to 6 for the frame's mode.
-Model prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
     switch (s.Details) {
     case KELVRA_DETAILS_POINTS:
         return prepare_points(st, s, bands);
@@ -69,9 +69,10 @@ void order_bands(int32_t count, SizeOf size_of, std::vector<int32_t>& order,
 }
 
 // Steps 8 and 9: every band paints its background, then its primitives.
-void draw_frame(const canvas::Surface& frame, const RenderSettings& s, const Model& model) {
+void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSettings& s,
+                const BinnedModel& model) {
     using namespace canvas::raster;
-    const BackgroundPlan plan = plan_background(s, frame.width, frame.height);
+    const BackgroundPlan plan = plan_background(st, s, frame.width, frame.height);
     RenderScratch& sc = scratch();
     const uint32_t line_pixel = canvas::pixel_of(static_cast<canvas::Colorref>(s.LineColor));
     const Bands bands(frame.width, frame.height);
@@ -148,11 +149,11 @@ StoreShape shape_of(const Store& st) {
 // The model the frame draws, or none when its buffers cannot be had: the
 // frame then shows the background, the buffers go back to the system, and
 // "Out of memory" is said once for the model.
-Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands) {
     static std::optional<StoreShape> reported;
     RenderScratch& sc = scratch();
     bool short_of_memory = false;
-    Model model;
+    BinnedModel model;
     frame_promised() = 0;
     try {
         model = prepare_model(st, s, bands);
@@ -175,16 +176,15 @@ Model prepare_or_give_up(Store& st, const RenderSettings& s, const Bands& bands)
 
 } // namespace drawing
 
-void render(const RenderSettings& given) {
+void render(Store& st, const RenderSettings& given) {
     using namespace drawing;
-    Store& st = store();
     if (!st.has_model()) return;                           // step 1
     std::memcpy(&st.settings, &given, sizeof st.settings); // step 2
     if (!st.image_dc) return;                              // no frame yet: nothing to draw into
     const RenderSettings s = st.settings;
 
     const canvas::Surface before = canvas::select(st.image_dc); // step 3
-    Model model = prepare_or_give_up(st, s, Bands(before.width, before.height));
+    BinnedModel model = prepare_or_give_up(st, s, Bands(before.width, before.height));
 
     // The window procedure runs inside this call and could rebuild the model;
     // a store that changed under us keeps its model out of this frame.
@@ -195,7 +195,7 @@ void render(const RenderSettings& given) {
     const canvas::Surface frame = canvas::select(st.image_dc);
     if (frame.width != model.width || frame.height != model.height) model = {};
 
-    if (frame.width > 0 && frame.height > 0) draw_frame(frame, s, model);
+    if (frame.width > 0 && frame.height > 0) draw_frame(st, frame, s, model);
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
     // Selected again: the window procedure may have replaced the frame.

@@ -19,7 +19,7 @@
 // Steps 4 to 6 work out what the frame draws (points.h, triangles.h), binned
 // into horizontal bands; steps 8 and 9 paint the bands across cores, each
 // band painting, in array order, the primitives that touch it, so that every
-// pixel is the one a serial painter would leave; step 11 is copy_out.h. The
+// pixel is the one a serial painter would leave; step 11 is copy_frame.h. The
 // frame takes as many cores as the system gives it (team.h).
 #pragma once
 
@@ -27,6 +27,8 @@
 
 namespace engine {
 
-void render(const RenderSettings& settings);
+struct Store;
+
+void render(Store& st, const RenderSettings& settings);
 
 } // namespace engine

@@ -39,10 +39,14 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
     if (last != 3 * k + 3) return;
     const PointRecord &a = points[first], &b = points[first + 1], &c = points[first + 2];
     if (out.depth) out.depth[k] = depth_of(a.Z, b.Z, c.Z);
-    float facing = 1;
-    if (out.facing) out.facing[k] = facing = facing_of({a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y});
+    bool drawn = true;
+    if (out.facing) {
+        const float facing = facing_of({a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y});
+        out.facing[k] = facing;
+        drawn = faces_viewer(facing, out.reflected);
+    }
     // A culled triangle is never drawn: its shade is not needed.
-    if (out.shade && facing > 0)
+    if (out.shade && drawn)
         out.shade[k] = packed_weight(shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z));
 }
 
@@ -119,7 +123,7 @@ void project_points(PointRecord* points, int32_t n, const Projection& out) {
     });
 }
 
-Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& bands) {
     const int32_t n = st.point_count;
     const std::size_t count = static_cast<std::size_t>(n);
     if (!matching_draw_points(st) && !st.draw_points.allocate(count + 1)) throw std::bad_alloc();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "band_bins.h"
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "store.h"
 
 #include <kelvra/kelvra.h>
@@ -19,6 +19,7 @@ struct Projection {
     float* depth = nullptr;    // file triangles 0..N/3-1
     float* facing = nullptr;   // file triangles 0..N/3-1
     uint8_t* shade = nullptr;  // file triangles 0..N/3-1: packed shade_weight, if drawn
+    bool reflected = false;    // the view's parity: which sign of facing is drawn
 };
 
 // ScreenX, ScreenY of points 1..N, and what `out` asks for. Within a
@@ -27,6 +28,6 @@ void project_points(PointRecord* points, int32_t n, const Projection& out);
 
 // DrawPoints becomes a copy of Points, sorted by Z when asked, with its
 // projection, and the discs to draw from it.
-Model prepare_points(Store& st, const RenderSettings& s, const Bands& bands);
+BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& bands);
 
 } // namespace engine::drawing

@@ -54,6 +54,7 @@ struct TrianglePass {
     TriangleRecord* sorted;
     KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
+    bool reflected; // the view's parity (faces_viewer)
 };
 
 // The pass of a frame of `s`, with the projection it asks for.
@@ -76,6 +77,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     }
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
+    projection.reflected = st.view.reflected != 0;
     // The bins come later, about one entry for each triangle drawn.
     frame_promised() += count / (cull ? 2 : 1) * sizeof(TriangleEntry);
     // Then what only saves time, each read from the records where it does
@@ -119,6 +121,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         sort ? sc.sorted.try_get(count) : nullptr,
         nullptr,
         &bands,
+        projection.reflected,
     };
 }
 
@@ -151,7 +154,7 @@ inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
         const TriangleRecord& next = f.tris[index_at(f, i + kCornersAhead)];
         uint32_t k;
         const bool file = file_triangle(next, f.file_triangles, k);
-        if (!f.cull || !file || f.facing_of_file[k] > 0) {
+        if (!f.cull || !file || faces_viewer(f.facing_of_file[k], f.reflected)) {
             __builtin_prefetch(f.corner_bytes + corner_index(next.P1, f.n) * f.corner_stride);
             __builtin_prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
             if (f.lit && file) __builtin_prefetch(f.shade_of_file + k);
@@ -243,7 +246,7 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
             read_corners();
             t.Facing = facing_of(p1, p2, p3);
         }
-        visible = t.Facing > 0;
+        visible = faces_viewer(t.Facing, f.reflected);
     }
     if (out) {
         out[i] = t;
@@ -399,7 +402,7 @@ void gather_sorted(TrianglePass& f, RenderScratch& sc) {
 
 } // namespace
 
-Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) {
+BinnedModel prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands) {
     RenderScratch& sc = scratch();
     Projection projection;
     TrianglePass f = plan_pass(st, s, bands, sc, projection);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "band_bins.h"
-#include "frame_scratch.h"
+#include "frame_buffers.h"
 #include "store.h"
 
 #include <kelvra/kelvra.h>
@@ -41,6 +41,14 @@ inline float facing_of(Corner p1, Corner p2, Corner p3) {
     return static_cast<float>(a * e - b * c);
 }
 
+// Whether a triangle of this Facing turns toward the viewer, for culling,
+// shading and small triangles alike. Facing keeps its formula; an odd number
+// of reflections (kelvra_reflect_y) reverses every triangle's winding on
+// screen, and with it the sign that faces.
+inline bool faces_viewer(float facing, bool reflected) {
+    return reflected ? facing < 0 : facing > 0;
+}
+
 inline float depth_of(float z1, float z2, float z3) {
     return static_cast<float>((double{z1} + z2 + z3) / 3);
 }
@@ -59,6 +67,6 @@ inline bool file_triangle(const TriangleRecord& t, std::size_t file_triangles, u
 
 // Depth keys and the in-place sort, facing, projection, and the band bins in
 // the final order. The store has at least one triangle.
-Model prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands);
+BinnedModel prepare_triangles(Store& st, const RenderSettings& s, const Bands& bands);
 
 } // namespace engine::drawing

@@ -206,9 +206,8 @@ Places place_pieces(const std::vector<PieceSummary>& summaries) {
     return places;
 }
 
-std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces, const Places& places,
-                                      int64_t n, bool finish) {
-    Store& s = store();
+std::vector<ParsedPiece> parse_pieces(Store& s, const Text& text, const Pieces& pieces,
+                                      const Places& places, int64_t n, bool finish) {
     const Target to{s.points.data(), matching_draw_points(s), s.triangles.data()};
     std::vector<ParsedPiece> parsed(pieces.count);
 #pragma omp parallel for schedule(dynamic) if (pieces.count > 1)
@@ -224,8 +223,7 @@ std::vector<ParsedPiece> parse_pieces(const Text& text, const Pieces& pieces, co
 
 // The triangles that straddle pieces come before everything else their piece
 // folded.
-void finish_parsed(const std::vector<ParsedPiece>& parsed, int32_t gradient_dir) {
-    Store& s = store();
+void finish_parsed(Store& s, const std::vector<ParsedPiece>& parsed, int32_t gradient_dir) {
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
     std::vector<FinishPiece> folded;
@@ -238,12 +236,12 @@ void finish_parsed(const std::vector<ParsedPiece>& parsed, int32_t gradient_dir)
         }
         folded.push_back(p.folded);
     }
-    finish_filled_model(folded.data(), folded.size(), gradient_dir);
+    finish_filled_model(s, folded.data(), folded.size(), gradient_dir);
 }
 
 } // namespace
 
-void read_ascii(std::string_view path, const ModelInputs& inputs) {
+void read_ascii(Store& s, std::string_view path, const ModelInputs& inputs) {
     File file;
     if (const char* error = open_model(path, file)) return fail(file, kAsciiPrefix, error, path);
     Mapping mapping;
@@ -258,27 +256,27 @@ void read_ascii(std::string_view path, const ModelInputs& inputs) {
     for (int64_t k = 0; k < pieces.count; ++k)
         summaries[k] = summarise_piece(text, pieces.begin(k), pieces.stop(k, text));
     int64_t n = 0;
-    for (const PieceSummary& s : summaries) n += s.endfacets;
+    for (const PieceSummary& summary : summaries) n += summary.endfacets;
     if (is_binary_after_all(text, n)) {
         mapping.unmap();
-        return read_binary(path, file, inputs);
+        return read_binary(s, path, file, inputs);
     }
 
-    if (!resize_store(3 * n, n, inputs.notify_window)) {
+    if (!resize_store(s, 3 * n, n, inputs.notify_window)) {
         mapping.unmap();
         return fail(file, kAsciiPrefix, kOutOfMemory, path);
     }
-    if (!store_still_holds(n)) return;
+    if (!store_still_holds(s, n)) return;
     const Places places = place_pieces(summaries);
     // Whether the lines last is known now: the model is finished while it is
     // read, or left unfinished with what the lines give.
     const bool complete = places.lines > 0 && places.facets >= n;
-    const std::vector<ParsedPiece> parsed = parse_pieces(text, pieces, places, n, complete);
+    const std::vector<ParsedPiece> parsed = parse_pieces(s, text, pieces, places, n, complete);
 
     mapping.unmap();
     file.close();
     if (!complete) return report(kAsciiPrefix, kInputPastEnd, path);
-    finish_parsed(parsed, inputs.gradient_dir);
+    finish_parsed(s, parsed, inputs.gradient_dir);
 }
 
 } // namespace stl

@@ -11,6 +11,6 @@ namespace engine::stl {
 // Replaces the model with the facets of the ASCII file at `path`; failures
 // are reported with kAsciiPrefix. A file that turns out to be binary after
 // all goes to the binary reader.
-void read_ascii(std::string_view path, const ModelInputs& inputs);
+void read_ascii(Store& s, std::string_view path, const ModelInputs& inputs);
 
 } // namespace engine::stl

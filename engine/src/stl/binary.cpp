@@ -76,8 +76,7 @@ bool fold_records(const File& file, int64_t n, std::vector<FinishPiece>& folded)
 
 // The second read: every field of every record into the store, sized
 // already, coloured by `gradient_dir`. False on a read error.
-bool write_records(const File& file, int64_t n, int32_t gradient_dir) {
-    Store& s = store();
+bool write_records(Store& s, const File& file, int64_t n, int32_t gradient_dir) {
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
     PointRecord* draw = matching_draw_points(s);
@@ -113,7 +112,7 @@ bool write_records(const File& file, int64_t n, int32_t gradient_dir) {
 
 // Fills the store, sized already, from the n facet records, and finishes the
 // model. False on a read error.
-bool decode_binary(const File& file, int64_t n, int32_t gradient_dir) {
+bool decode_binary(Store& s, const File& file, int64_t n, int32_t gradient_dir) {
     std::vector<FinishPiece> folded;
     if (!fold_records(file, n, folded)) return false;
 
@@ -122,39 +121,38 @@ bool decode_binary(const File& file, int64_t n, int32_t gradient_dir) {
     const Corners c = corners_of(head);
     const float first_mid[3] = {mid_of(c.v[0], c.v[3], c.v[6]), mid_of(c.v[1], c.v[4], c.v[7]),
                                 mid_of(c.v[2], c.v[5], c.v[8])};
-    Store& s = store();
     // Until the model is finished its far point and limits are the old ones.
     const Limits point_limits = s.point_limits, triangle_limits = s.triangle_limits;
     const int32_t far_point = s.far_point;
-    settle_extremes(folded.data(), folded.size(), c.v, first_mid);
+    settle_extremes(s, folded.data(), folded.size(), c.v, first_mid);
 
-    if (!write_records(file, n, gradient_dir)) {
+    if (!write_records(s, file, n, gradient_dir)) {
         s.point_limits = point_limits, s.triangle_limits = triangle_limits, s.far_point = far_point;
         return false;
     }
-    set_markers();
+    set_markers(s);
     return true;
 }
 
 } // namespace
 
-void read_binary(std::string_view path, File& file, const ModelInputs& inputs) {
+void read_binary(Store& s, std::string_view path, File& file, const ModelInputs& inputs) {
     unsigned char head[kHeaderBytes];
     if (!read_at(file.fd, head, sizeof head, 0))
         return fail(file, kBinaryPrefix, kDeviceError, path);
     const int64_t n = little_endian_u32(head + 80);
-    if (!resize_store(3 * n, n, inputs.notify_window))
+    if (!resize_store(s, 3 * n, n, inputs.notify_window))
         return fail(file, kBinaryPrefix, kOutOfMemory, path);
-    if (!store_still_holds(n)) return file.close();
-    const bool read = decode_binary(file, n, inputs.gradient_dir);
+    if (!store_still_holds(s, n)) return file.close();
+    const bool read = decode_binary(s, file, n, inputs.gradient_dir);
     file.close();
     if (!read) return report(kBinaryPrefix, kDeviceError, path);
 }
 
-void read_binary(std::string_view path, const ModelInputs& inputs) {
+void read_binary(Store& s, std::string_view path, const ModelInputs& inputs) {
     File file;
     if (const char* error = open_model(path, file)) return fail(file, kBinaryPrefix, error, path);
-    read_binary(path, file, inputs);
+    read_binary(s, path, file, inputs);
 }
 
 } // namespace engine::stl

@@ -15,7 +15,7 @@ inline constexpr uint64_t kRecordBytes = 50;
 
 // Replaces the model with the facets of the binary file at `path`, or of
 // `file`, open already; failures are reported with kBinaryPrefix.
-void read_binary(std::string_view path, const ModelInputs& inputs);
-void read_binary(std::string_view path, File& file, const ModelInputs& inputs);
+void read_binary(Store& s, std::string_view path, const ModelInputs& inputs);
+void read_binary(Store& s, std::string_view path, File& file, const ModelInputs& inputs);
 
 } // namespace engine::stl

@@ -107,20 +107,19 @@ bool read_at(int fd, unsigned char* out, std::size_t length, uint64_t offset) {
     return true;
 }
 
-bool store_still_holds(int64_t n) {
-    const Store& s = store();
+bool store_still_holds(const Store& s, int64_t n) {
     return s.point_count == 3 * n && s.triangle_count == n && s.points.data() != nullptr &&
            s.triangles.data() != nullptr;
 }
 
 } // namespace stl
 
-void load_object_from_file(std::string_view path, const ModelInputs& inputs) {
+void load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs) {
     platform::set_cursor(platform::Cursor::Wait);
     if (stl::starts_with_solid(path))
-        stl::read_ascii(path, inputs);
+        stl::read_ascii(s, path, inputs);
     else
-        stl::read_binary(path, inputs);
+        stl::read_binary(s, path, inputs);
     platform::set_cursor(platform::Cursor::None);
 }
 

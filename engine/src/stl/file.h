@@ -6,6 +6,10 @@
 #include <string_view>
 #include <unistd.h>
 
+namespace engine {
+struct Store;
+}
+
 namespace engine::stl {
 
 inline constexpr std::string_view kBinaryPrefix = "STLB Error: ";
@@ -58,6 +62,6 @@ inline uint32_t little_endian_u32(const unsigned char* p) {
 // A window procedure that builds another model inside UM_MODEL_CHANGED
 // replaces the arrays just made; the read then has nowhere to write and
 // leaves the store to that model.
-bool store_still_holds(int64_t n);
+bool store_still_holds(const Store& s, int64_t n);
 
 } // namespace engine::stl

@@ -37,19 +37,21 @@ std::string program_path();
 std::string program_folder();
 // Where the settings file lives: the program's folder when it is writable
 // and not an installed one (a program in bin/ beside share/kelvra/),
-// otherwise user_config_folder(). Ends in "/".
-std::string settings_folder();
+// otherwise user_config_folder(). Ends in "/". `create`: as the per-user
+// folders' below.
+std::string settings_folder(bool create = true);
 // Where "stl_models" and "bgimages" live: the program's folder under the same
 // rule, otherwise user_data_folder(). Ends in "/".
-std::string data_folder();
+std::string data_folder(bool create = true);
 // The installed program's shared files (help, samples): program_folder() +
 // "../share/kelvra/" when that exists, else the program's folder.
 std::string shared_data_folder();
 
 // The per-user folders: $XDG_CONFIG_HOME/kelvra/ and $XDG_DATA_HOME/kelvra/,
 // or ~/.config/kelvra/ and ~/.local/share/kelvra/ when the variable is unset
-// or not an absolute path. Created (mode 0700) when missing. End in "/".
-std::string user_config_folder();
-std::string user_data_folder();
+// or not an absolute path. Created (mode 0700) when missing, unless `create`
+// is false (a program that only names them). End in "/".
+std::string user_config_folder(bool create = true);
+std::string user_data_folder(bool create = true);
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "copy_out.h"
+#include "copy_frame.h"
 
 #include "parallel.h"
 

@@ -85,7 +85,7 @@ RenderScratch& scratch();
 enum class ModelKind { None, Points, Lines, Surfaces };
 
 // The model part of a frame, binned for a frame of `width` x `height`.
-struct Model {
+struct BinnedModel {
     ModelKind kind = ModelKind::None;
     int32_t width = 0, height = 0;
 };

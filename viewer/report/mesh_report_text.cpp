@@ -1,4 +1,4 @@
-#include "core/mesh_report_text.h"
+#include "report/mesh_report_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +51,12 @@ std::string readable_count(int64_t count) {
         out += digits[i];
     }
     return count < 0 ? "-" + out : out;
+}
+
+std::string missing_volume_reason(const kelvra_mesh_report& r) {
+    if (r.solid) return {};
+    if (r.facets == r.nan_facets || r.open_edges || r.non_manifold_edges) return "not closed";
+    return "not consistently oriented";
 }
 
 std::string mesh_verdict(const kelvra_mesh_report& r) {
@@ -112,9 +118,9 @@ std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_
             center[a] = std::abs(r.center[a]) < 1e-9 * scale ? 0 : r.center[a];
         add("Centre of volume", r.volume != 0 ? triple(center, ", ") : "none");
     } else {
-        add("Volume", r.facets == r.nan_facets
-                          ? "not closed"
-                          : "not closed (estimate " + readable_number(r.volume) + ")");
+        const std::string why = missing_volume_reason(r);
+        add("Volume",
+            r.facets == r.nan_facets ? why : why + " (estimate " + readable_number(r.volume) + ")");
     }
     add("Shells", readable_count(r.shells));
     add("Edges", readable_count(r.edges));

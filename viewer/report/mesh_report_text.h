@@ -19,6 +19,10 @@ inline constexpr const char* kMeshUnits = "units as in the file; most STL files 
 // wrong and how many.
 std::string mesh_verdict(const kelvra_mesh_report& r);
 
+// Why there is no volume, in the verdict's words: "not closed" or "not
+// consistently oriented"; "" for a solid, which has one.
+std::string missing_volume_reason(const kelvra_mesh_report& r);
+
 // The report's figures as label and value, in reading order, ending with the
 // verdict.
 std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_mesh_report& r);
