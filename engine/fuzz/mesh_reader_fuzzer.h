@@ -33,7 +33,7 @@ inline void check(engine::formats::Mesh& mesh) {
     if (mesh.xyz.size() % 3 != 0 || mesh.corners.size() % 3 != 0) __builtin_trap();
     for (uint32_t c : mesh.corners)
         if (c >= vertices) __builtin_trap();
-    if (engine::formats::fill_store(mesh, {.gradient_dir = 2})) {
+    if (engine::formats::fill_store(engine::store(), mesh, {.gradient_dir = 2})) {
         const engine::Store& s = engine::store();
         for (int32_t t = 1; t <= s.triangle_count; ++t) {
             const TriangleRecord& r = s.triangles[t];
@@ -58,8 +58,8 @@ template <class Reader> void check_text_reader(const uint8_t* data, std::size_t 
     if (one.status != many.status) __builtin_trap();
     // Bit for bit: a NaN the file holds is never equal to itself.
     if (one.ok() && (whole.xyz.size() != pieces.xyz.size() || whole.corners != pieces.corners ||
-                     std::memcmp(whole.xyz.data(), pieces.xyz.data(),
-                                 whole.xyz.size() * sizeof(float)) != 0))
+                     (!whole.xyz.empty() && std::memcmp(whole.xyz.data(), pieces.xyz.data(),
+                                                        whole.xyz.size() * sizeof(float)) != 0)))
         __builtin_trap();
     if (one.ok()) check(whole);
 }

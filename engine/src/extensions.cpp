@@ -43,6 +43,10 @@ KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height) {
     });
 }
 
+KELVRA_API int32_t kelvra_model_units(void) {
+    return guarded_or(int32_t{KELVRA_UNITS_UNSTATED}, [&] { return store().units; });
+}
+
 KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void) {
     return guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
         auto* handle = new (std::nothrow) kelvra_mesh_job;

@@ -40,13 +40,13 @@ class Formats : public ::testing::Test {
         EXPECT_EQ(error, nullptr) << path;
         EXPECT_NE(kind, Kind::stl) << path;
         EXPECT_NE(kind, Kind::none) << path;
-        return engine::formats::load_mesh_file(path, kind, {});
+        return engine::formats::load_mesh_file(engine::store(), path, kind, {});
     }
 
     kelvra_mesh_report report_of_stl(const fixtures::Facets& facets) {
         const std::string path = dir / "same.stl";
         fixtures::write_binary_stl(path, facets);
-        engine::load_object_from_file(path, {});
+        engine::load_object_from_file(engine::store(), path, {});
         return measure();
     }
 
@@ -119,6 +119,9 @@ TEST_F(Formats, TheSameMeshInEveryFormatAndHabitReportsAsItsStl) {
         // Shared corners stay shared: one point a vertex (the negative habit
         // writes each polygon's corners afresh).
         EXPECT_EQ(engine::store().point_count, w.name == "negative.obj" ? 36 : 12) << w.name;
+        const bool mm = w.name.ends_with(".3mf");
+        EXPECT_EQ(kelvra_model_units(), mm ? KELVRA_UNITS_MILLIMETRES : KELVRA_UNITS_UNSTATED)
+            << w.name;
     }
 }
 
@@ -245,7 +248,7 @@ TEST_F(Formats, BrokenFilesSayWhatAndWhereAndLeaveTheStoreAlone) {
         {"notzip.3mf", "not a zip archive", "not a zip archive"},
     };
     // A model to keep.
-    engine::create_cube({});
+    engine::create_cube(engine::store(), {});
     const int32_t kept = engine::store().point_count;
     for (const Case& c : cases) {
         const std::string path = dir / c.name;

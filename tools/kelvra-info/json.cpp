@@ -78,7 +78,7 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
-std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
+std::string report_json(const std::string& file, const kelvra_mesh_report& r, int32_t units) {
     std::string o = "{\"file\":" + json_string(file);
     auto field = [&](const char* name, const std::string& value) {
         o += ",\"";
@@ -116,7 +116,7 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
     count("degenerate_facets", r.degenerate_facets);
     count("duplicate_facets", r.duplicate_facets);
     field("verdict", json_string(viewer::mesh_verdict(r)));
-    field("units", json_string(viewer::kMeshUnits));
+    field("units", json_string(viewer::units_note(units)));
     return o + "}";
 }
 

@@ -8,7 +8,8 @@
 namespace kelvra_info {
 
 // The report of `file` as a JSON object.
-std::string report_json(const std::string& file, const kelvra_mesh_report& r);
+std::string report_json(const std::string& file, const kelvra_mesh_report& r,
+                        int32_t units = KELVRA_UNITS_UNSTATED);
 
 // The object for a file that was not read: its name and the engine's message.
 std::string error_json(const std::string& file, const std::string& message);

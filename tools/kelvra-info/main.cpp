@@ -134,11 +134,12 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        const int32_t units = kelvra_model_units();
         if (json) {
-            std::printf("%s\n", kelvra_info::report_json(file, r).c_str());
+            std::printf("%s\n", kelvra_info::report_json(file, r, units).c_str());
         } else {
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
-                        viewer::mesh_report_text(r, "  ").c_str());
+                        viewer::mesh_report_text(r, "  ", units).c_str());
         }
     }
     return status;

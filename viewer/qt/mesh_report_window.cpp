@@ -23,8 +23,8 @@ namespace {
 // quicker one just replaces the text.
 constexpr int kBusyAfterMs = 150;
 
-QString report_text(const QString& name, const kelvra_mesh_report& r) {
-    return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r));
+QString report_text(const QString& name, const kelvra_mesh_report& r, int32_t units) {
+    return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r, "", units));
 }
 
 } // namespace
@@ -116,6 +116,7 @@ void MeshReportWindow::measure() {
     stale_ = false;
     const QString name = model_name_ ? model_name_() : QString();
     setWindowTitle(name.isEmpty() ? "Mesh Report" : "Mesh Report - " + name);
+    units_ = kelvra_model_units();
     kelvra_mesh_job* job = kelvra_mesh_job_begin();
     if (job == nullptr) {
         state_->setText(stl_GetPointCount() < 0 ? "No model" : "Not enough memory to measure");
@@ -149,7 +150,7 @@ void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_re
     case KELVRA_REPORT_DONE: {
         const QString name = model_name_ ? model_name_() : QString();
         state_->setText(QString::fromStdString(viewer::mesh_verdict(report)));
-        text_->setPlainText(report_text(name, report));
+        text_->setPlainText(report_text(name, report, units_));
         break;
     }
     case KELVRA_REPORT_NO_MEMORY:

@@ -44,6 +44,7 @@ class MeshReportWindow : public QWidget {
     void show_busy(bool busy);
 
     std::function<QString()> model_name_;
+    int32_t units_ = KELVRA_UNITS_UNSTATED; // of the model being measured
     QLabel* state_ = nullptr;
     QProgressBar* busy_ = nullptr;
     QPlainTextEdit* text_ = nullptr;

@@ -229,6 +229,14 @@ KELVRA_API void kelvra_scale_to_fit(void);
  * last file was missing or did not decode). Either pointer may be NULL. */
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 
+/* Units of kelvra_model_units. */
+#define KELVRA_UNITS_UNSTATED 0    /* the file states none (STL, OBJ, PLY, OFF; cube, sphere) */
+#define KELVRA_UNITS_MILLIMETRES 1 /* millimetres (3MF, whatever unit it names, is converted) */
+
+/* The unit the current model's coordinates are in, as its file states it;
+ * KELVRA_UNITS_UNSTATED without a model. */
+KELVRA_API int32_t kelvra_model_units(void);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one

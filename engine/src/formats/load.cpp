@@ -83,15 +83,15 @@ ReadResult read_mesh(Kind kind, const char* data, std::size_t size, Mesh& out) {
     return broken("no reader for this kind");
 }
 
-bool fill_store(Mesh& mesh, const ModelInputs& inputs) {
+bool fill_store(Store& s, Mesh& mesh, const ModelInputs& inputs) {
     drop_unused_vertices(mesh);
     const auto points = static_cast<int64_t>(mesh.vertex_count());
     const auto triangles = static_cast<int64_t>(mesh.triangle_count());
-    if (!resize_store(points, triangles, inputs.notify_window)) return false;
-    Store& s = store();
+    if (!resize_store(s, points, triangles, inputs.notify_window)) return false;
     // A window procedure that built another model inside UM_MODEL_CHANGED
     // keeps it.
     if (s.point_count != points || s.triangle_count != triangles) return true;
+    if (mesh.millimetres) s.units = KELVRA_UNITS_MILLIMETRES;
     PointRecord* p = s.points.data();
     TriangleRecord* t = s.triangles.data();
     const float* xyz = mesh.xyz.data();
@@ -105,11 +105,11 @@ bool fill_store(Mesh& mesh, const ModelInputs& inputs) {
         t[i + 1].P2 = static_cast<int32_t>(corners[3 * i + 1] + 1);
         t[i + 1].P3 = static_cast<int32_t>(corners[3 * i + 2] + 1);
     }
-    finish_model(inputs.gradient_dir);
+    finish_model(s, inputs.gradient_dir);
     return true;
 }
 
-Loaded load_mesh_file(std::string_view path, Kind kind, const ModelInputs& inputs) {
+Loaded load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs) {
     Loaded loaded;
     stl::File file;
     if (const char* error = stl::open_model(path, file)) {
@@ -131,7 +131,7 @@ Loaded load_mesh_file(std::string_view path, Kind kind, const ModelInputs& input
             loaded.status = read.status, loaded.message = read.message;
             return loaded;
         }
-        if (!fill_store(mesh, inputs)) {
+        if (!fill_store(s, mesh, inputs)) {
             loaded.status = ReadStatus::no_memory, loaded.message = stl::kOutOfMemory;
             return loaded;
         }

@@ -25,12 +25,12 @@ Kind kind_of_file(std::string_view path, const char*& open_error);
 
 // Reads the file (of `kind`, not STL) and, when it is whole, replaces the
 // model with its mesh; otherwise the store is left as it was.
-Loaded load_mesh_file(std::string_view path, Kind kind, const ModelInputs& inputs);
+Loaded load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs);
 
 // Replaces the model with the mesh: its vertices become the points (those no
 // triangle uses are left out), its triangles the triangles, and the model is
 // finished. False when the store cannot be made ("Out of memory").
-bool fill_store(Mesh& mesh, const ModelInputs& inputs);
+bool fill_store(Store& s, Mesh& mesh, const ModelInputs& inputs);
 
 // The reader of a kind, on the bytes of a whole file.
 ReadResult read_mesh(Kind kind, const char* data, std::size_t size, Mesh& out);

@@ -109,9 +109,9 @@ std::string ZipArchive::stream(uint64_t index,
     std::deque<Piece> full, empty(3);
     // Pieces no larger than the entry says it inflates to: small parts take
     // small buffers.
-    const std::size_t piece_bytes =
-        (st.valid & ZIP_STAT_SIZE) ? std::clamp<std::size_t>(st.size + 1, 4096, kPieceBytes)
-                                   : kPieceBytes;
+    const std::size_t piece_bytes = (st.valid & ZIP_STAT_SIZE)
+                                        ? std::clamp<std::size_t>(st.size + 1, 4096, kPieceBytes)
+                                        : kPieceBytes;
     for (Piece& p : empty) p.bytes.resize(piece_bytes);
     bool done = false, stop = false;
     std::string failure;
