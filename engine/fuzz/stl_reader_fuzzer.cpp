@@ -60,7 +60,7 @@ void check_against_reference(const uint8_t* data, size_t size, int32_t gradient_
                                                 s.triangles.data() + s.triangles.size());
     const engine::Limits limits[2] = {s.point_limits, s.triangle_limits};
     const int32_t far_point = s.far_point;
-    engine::finish_model(gradient_dir);
+    engine::finish_model(engine::store(), gradient_dir);
     if (!same_words(points.data(), s.points.data(), points.size() * sizeof(PointRecord)) ||
         !same_words(triangles.data(), s.triangles.data(),
                     triangles.size() * sizeof(TriangleRecord)) ||
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const MemoryFile file("stl", data, size);
     if (file) {
-        engine::load_object_from_file(file.path(), {.gradient_dir = gradient_dir});
+        engine::load_object_from_file(engine::store(), file.path(), {.gradient_dir = gradient_dir});
         check_against_reference(data, size, gradient_dir);
     }
     return 0;

@@ -13,6 +13,8 @@
 #include "transforms.h"
 
 #include <kelvra/kelvra.h>
+#include <platform/services.h>
+#include <string>
 #include <string_view>
 
 using engine::guarded;
@@ -34,6 +36,10 @@ engine::ModelInputs model_inputs() {
     return {r.TargetWindow, r.GradientDir};
 }
 
+// The box stl_LoadObjectFromFile would have shown for the last
+// kelvra_load_file, for hosts that keep that export's boxes.
+std::string last_load_box;
+
 double move_distance() {
     return last_record().MoveDistance;
 }
@@ -54,10 +60,35 @@ void stl_LoadObjectFromFile(BSTR* path) {
         // A BSTR carries its length; a null one is the empty text.
         const BSTR text = *path;
         const uint32_t length = SysStringByteLen(text);
-        engine::load_object_from_file(
-            store(), text != nullptr ? std::string_view(text, length) : std::string_view(),
-            model_inputs());
+        const std::string_view name =
+            text != nullptr ? std::string_view(text, length) : std::string_view();
+        platform::set_cursor(platform::Cursor::Wait);
+        engine::show_load_box(engine::load_object_from_file(store(), name, model_inputs()), name);
+        platform::set_cursor(platform::Cursor::None);
     });
+}
+
+int32_t kelvra_load_file(const char* path, kelvra_load_result* result) {
+    const std::string_view name = path != nullptr ? std::string_view(path) : std::string_view();
+    engine::LoadResult r;
+    platform::set_cursor(platform::Cursor::Wait);
+    try {
+        r = engine::load_object_from_file(store(), name, model_inputs());
+        last_load_box = engine::box_text(r, name);
+    } catch (...) {
+        // Only memory that runs out is thrown (the export's guard says so in
+        // its box); the store keeps what the reader left.
+        r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+        last_load_box = r.message;
+    }
+    platform::set_cursor(platform::Cursor::None);
+    if (result != nullptr) engine::fill_load_record(r, *result);
+    return r.status;
+}
+
+BSTR kelvra_load_box_text(void) {
+    if (last_load_box.empty()) return nullptr;
+    return SysAllocStringByteLen(last_load_box.data(), static_cast<uint32_t>(last_load_box.size()));
 }
 
 void stl_MoveUp(void) {

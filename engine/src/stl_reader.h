@@ -1,6 +1,7 @@
 // Reading STL files into the store.
 #pragma once
 
+#include "load_result.h"
 #include "store.h"
 
 #include <cstddef>
@@ -9,9 +10,9 @@
 namespace engine {
 
 // Replaces the model with the facets of the file at `path` (ASCII or binary,
-// decided by its first five bytes). Failures are shown in a message box, as
-// "STLB Error: " or "STLA Error: ", CR LF, the description, CR LF, the path.
-void load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs);
+// decided by its first five bytes) and says what it found; shows nothing.
+// The wait cursor is the caller's.
+LoadResult load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs);
 
 // The size of the pieces an ASCII file is cut into for the threads; 0 restores
 // the default. Tests make it small so that every piece border gets crossed.

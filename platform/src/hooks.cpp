@@ -13,7 +13,6 @@ kelvra_message_box_hook box_hook = nullptr;
 void* box_user = nullptr;
 kelvra_cursor_hook cursor_hook = nullptr;
 void* cursor_user = nullptr;
-thread_local platform::MessageCapture* capture = nullptr;
 
 } // namespace
 
@@ -35,19 +34,7 @@ void kelvra_set_cursor_hook(kelvra_cursor_hook hook, void* user) {
 
 namespace platform {
 
-MessageCapture::MessageCapture() : outer_(capture) {
-    capture = this;
-}
-
-MessageCapture::~MessageCapture() {
-    capture = outer_;
-}
-
 int message_box(std::string_view text, std::string_view caption, uint32_t flags) {
-    if (capture) {
-        capture->texts_.emplace_back(text);
-        return 1;
-    }
     kelvra_message_box_hook hook;
     void* user;
     {

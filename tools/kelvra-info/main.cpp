@@ -70,20 +70,6 @@ const char* const kUsage =
     "Exit status: 0 when every file was read, 1 when one was not (the\n"
     "message on standard error), 2 for a bad command line.\n";
 
-// Message boxes carry the reader's errors: kept for the file being read.
-int32_t keep_message(const char* text, const char*, uint32_t, void* user) {
-    *static_cast<std::string*>(user) = text;
-    return 1;
-}
-
-// The reader's message with plain line ends.
-std::string plain_lines(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,24 +98,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::string message;
-    kelvra_set_message_box_hook(keep_message, &message);
     int status = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        message.clear();
-        BSTR path = SysAllocStringByteLen(file.data(), static_cast<uint32_t>(file.size()));
-        stl_LoadObjectFromFile(&path);
-        SysFreeString(path);
+        kelvra_load_result loaded;
+        kelvra_load_file(file.c_str(), &loaded);
+        std::string message = loaded.message;
         kelvra_mesh_report r;
         int32_t measured = KELVRA_REPORT_NO_MODEL;
-        if (message.empty()) measured = kelvra_measure_mesh(&r);
+        if (loaded.status == KELVRA_LOAD_OK) measured = kelvra_measure_mesh(&r);
         if (measured != KELVRA_REPORT_DONE) {
             if (message.empty())
                 message = measured == KELVRA_REPORT_NO_MEMORY ? "Out of memory for the report"
                                                               : "No model";
-            message = plain_lines(message);
-            std::fprintf(stderr, "kelvra-info: %s\n", message.c_str());
+            std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(), message.c_str());
             if (json) std::printf("%s\n", kelvra_info::error_json(file, message).c_str());
             status = 1;
             continue;

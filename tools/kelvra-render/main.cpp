@@ -21,8 +21,8 @@ namespace {
 
 using kelvra_render::Options;
 
-// Message boxes go to standard error, as with no host, and a model-file error
-// fails the run.
+// Message boxes (a frame that runs out of memory) go to standard error, as
+// with no host, and fail the run.
 int32_t report(const char* text, const char*, uint32_t, void* user) {
     std::fprintf(stderr, "%s\n", text);
     *static_cast<bool*>(user) = true;
@@ -77,9 +77,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
 }
 
 // The model in view as the viewer shows a new one, or, for a standard view,
-// as the view command shows it; then the asked turns.
-void build_and_fit(const Options& o, const viewer::Settings& s) {
-    viewer::build_model(o.source, o.model, s.rs.GradientDir);
+// as the view command shows it; then the asked turns. What the load found.
+kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
+    const kelvra_load_result loaded = viewer::build_model(o.source, o.model, s.rs.GradientDir);
     const std::optional<viewer::View> view = o.view        ? o.view
                                              : o.thumbnail ? std::optional(viewer::View::Iso)
                                                            : std::nullopt;
@@ -103,6 +103,7 @@ void build_and_fit(const Options& o, const viewer::Settings& s) {
         float a = *o.rotate_z;
         stl_RotateAboutZAxis(&a);
     }
+    return loaded;
 }
 
 } // namespace
@@ -147,9 +148,12 @@ int main(int argc, char** argv) {
                          s.BGImage);
     }
 
-    build_and_fit(o, s);
+    const kelvra_load_result loaded = build_and_fit(o, s);
     int status = 0;
-    if (failed || stl_GetPointCount() < 0) {
+    if (loaded.status != KELVRA_LOAD_OK) {
+        std::fprintf(stderr, "kelvra-render: %s: %s\n", o.model.c_str(), loaded.message);
+        status = 1;
+    } else if (failed || stl_GetPointCount() < 0) {
         status = 1;
     } else if (stl_GetTriangleCount() == 0) {
         // An empty thumbnail would hide that there is nothing to show: a file

@@ -12,11 +12,9 @@
 #include <fcntl.h>
 #include <platform/ascii.h>
 #include <platform/files.h>
-#include <platform/services.h>
 #include <platform/text_field.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace viewer {
 namespace {
@@ -248,15 +246,17 @@ FollowResult reload_followed_file(Viewer& v) {
         return {FollowOutcome::Incomplete, std::move(why)};
 
     const ViewTurn view = measure_view(v.points, v.point_count);
-    std::vector<std::string> complaints;
-    {
-        platform::MessageCapture capture;
-        build_model(Shape::File, path, v.settings.rs.GradientDir);
-        complaints = capture.texts();
+    // A reload the user did not ask for shows no modal box: what the engine
+    // would have said in one is the note's text.
+    const kelvra_load_result loaded = build_model(Shape::File, path, v.settings.rs.GradientDir);
+    std::string why;
+    if (loaded.status != KELVRA_LOAD_OK) {
+        why = load_box_text();
+        if (why.empty()) why = loaded.message;
     }
     // Minimised, the fit waits for the window to come back: shown as new.
     const bool minimised = v.ui.is_minimised && v.ui.is_minimised();
-    if (view.valid && complaints.empty() && !minimised) {
+    if (view.valid && why.empty() && !minimised) {
         refit_model(v);
         apply_view(view, v.points, v.point_count);
         render_now(v);
@@ -266,9 +266,7 @@ FollowResult reload_followed_file(Viewer& v) {
     update_menu_captions(v);
     set_standard_title(v);
     call(v.ui.model_built);
-    if (complaints.empty()) return {FollowOutcome::Loaded, {}};
-    std::string why;
-    for (const std::string& c : complaints) why += (why.empty() ? "" : "\r\n") + c;
+    if (why.empty()) return {FollowOutcome::Loaded, {}};
     return {FollowOutcome::Failed, why};
 }
 

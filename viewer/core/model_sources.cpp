@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <platform/ascii.h>
 #include <platform/files.h>
+#include <platform/services.h>
 #include <platform/text_field.h>
 
 namespace viewer {
@@ -135,10 +136,26 @@ void set_standard_title(Viewer& v) {
     call(v.ui.set_title, standard_title(v.settings));
 }
 
+std::string load_box_text() {
+    BSTR text = kelvra_load_box_text();
+    if (text == nullptr) return {};
+    std::string out(text, SysStringByteLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+bool show_load_box() {
+    const std::string text = load_box_text();
+    if (text.empty()) return false;
+    platform::message_box(text, {}, KELVRA_MB_OK | KELVRA_MB_TASKMODAL | KELVRA_MB_SETFOREGROUND);
+    return true;
+}
+
 void load_current_model(Viewer& v) {
     const Shape shape = model_shape(v.settings);
     build_model(shape, shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string(),
                 v.settings.rs.GradientDir);
+    if (shape == Shape::File) show_load_box();
     show_new_model(v);
     update_menu_captions(v);
     set_standard_title(v);

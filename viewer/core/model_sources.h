@@ -43,6 +43,12 @@ std::string model_argument(const std::vector<std::string>& arguments);
 std::string step_model_file(int direction, std::string_view current, std::string_view list,
                             const Paths& paths);
 
+// The message box stl_LoadObjectFromFile would have shown for the last file
+// loaded (kelvra_load_box_text), or "" where it shows none.
+std::string load_box_text();
+// Shows that box as the engine shows it; false when there is none.
+bool show_load_box();
+
 void set_standard_title(Viewer& v);
 // Builds the model Shape and CFN name, fits, turns, renders and retitles it.
 void load_current_model(Viewer& v);

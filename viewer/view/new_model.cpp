@@ -2,11 +2,13 @@
 
 #include <kelvra/kelvra.h>
 #include <numbers>
+#include <string>
 
 namespace viewer {
 
-void build_model(Shape shape, std::string_view path, int32_t gradient_dir) {
+kelvra_load_result build_model(Shape shape, std::string_view path, int32_t gradient_dir) {
     stl_SetGradientDir(&gradient_dir);
+    kelvra_load_result result{};
     switch (shape) {
     case Shape::Cube:
         stl_CreateCube();
@@ -14,13 +16,11 @@ void build_model(Shape shape, std::string_view path, int32_t gradient_dir) {
     case Shape::Sphere:
         stl_CreateSphere();
         break;
-    case Shape::File: {
-        BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
-        if (text) stl_LoadObjectFromFile(&text);
-        SysFreeString(text);
+    case Shape::File:
+        kelvra_load_file(std::string(path).c_str(), &result);
         break;
     }
-    }
+    return result;
 }
 
 void fit_model(FrameSize frame) {

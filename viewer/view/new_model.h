@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 
 #include <cstdint>
+#include <kelvra/kelvra.h>
 #include <optional>
 #include <string_view>
 
@@ -19,9 +20,10 @@ struct FrameSize {
     int32_t width, height;
 };
 
-// The cube, the sphere or the STL file at `path` (the file only for
-// Shape::File), coloured along `gradient_dir`.
-void build_model(Shape shape, std::string_view path, int32_t gradient_dir);
+// The cube, the sphere or the model file at `path` (the file only for
+// Shape::File), coloured along `gradient_dir`; what the load found (OK for
+// the cube and the sphere). No message box is shown.
+kelvra_load_result build_model(Shape shape, std::string_view path, int32_t gradient_dir);
 
 // Sizes the engine's frame, then fits the model into it: its limits, the
 // model centred on the origin and scaled to fit.

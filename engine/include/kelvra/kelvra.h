@@ -237,6 +237,38 @@ KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
  * KELVRA_UNITS_UNSTATED without a model. */
 KELVRA_API int32_t kelvra_model_units(void);
 
+/* -- Loading a model file with its result --
+ * What stl_LoadObjectFromFile shows in a message box, kelvra_load_file hands
+ * back in a record. */
+#define KELVRA_LOAD_OK 0        /* the model is in the store */
+#define KELVRA_LOAD_TRUNCATED 1 /* in the store, with fewer facets than the file announces */
+/* No model of a kind the engine reads; the store is as the reader leaves it
+ * on an error. */
+#define KELVRA_LOAD_NOT_A_MODEL 2
+#define KELVRA_LOAD_BROKEN 3     /* the right kind, but unreadable: message says what and where */
+#define KELVRA_LOAD_FILE_ERROR 4 /* missing, unreadable, a directory, ... (errno's kind) */
+#define KELVRA_LOAD_NO_MEMORY 5
+
+typedef struct kelvra_load_result {
+    int32_t status;
+    int32_t reserved;         /* 0 */
+    int64_t facets_held;      /* facets now in the store */
+    int64_t facets_announced; /* what the file's count says; = held where a format has none */
+    char message[512];        /* UTF-8, one line, no prefix such as "STLB Error:"; "" when OK */
+} kelvra_load_result;
+
+/* Loads the file at `path` (UTF-8, NUL-terminated) as the model, of any kind
+ * the engine reads, coloured and finished as stl_LoadObjectFromFile does
+ * (UM_MODEL_CHANGED as usual, the wait cursor meanwhile); shows no message
+ * box. Fills *result (may be NULL) and returns its status. */
+KELVRA_API int32_t kelvra_load_file(const char* path, kelvra_load_result* result);
+
+/* The text of the message box stl_LoadObjectFromFile would have shown for
+ * the file of the last kelvra_load_file ("STLB Error: ", CR LF, the
+ * description, CR LF, the path), owned by the caller; NULL where it shows
+ * none. A host that keeps that export's boxes shows this one. */
+KELVRA_API BSTR kelvra_load_box_text(void);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -365,6 +397,12 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_view) == 104);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, offset) == 72);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, reflected) == 96);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, known) == 100);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_load_result) == 536);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_held) == 8);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_announced) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, message) == 24);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

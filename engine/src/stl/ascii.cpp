@@ -241,12 +241,14 @@ void finish_parsed(Store& s, const std::vector<ParsedPiece>& parsed, int32_t gra
 
 } // namespace
 
-void read_ascii(Store& s, std::string_view path, const ModelInputs& inputs) {
+LoadResult read_ascii(Store& s, std::string_view path, const ModelInputs& inputs) {
     File file;
-    if (const char* error = open_model(path, file)) return fail(file, kAsciiPrefix, error, path);
+    if (const char* error = open_model(path, file))
+        return fail(file, KELVRA_LOAD_FILE_ERROR, kAsciiPrefix, error);
     Mapping mapping;
     if (!mapping.map(file))
-        return fail(file, kAsciiPrefix, errno == ENOMEM ? kOutOfMemory : kDeviceError, path);
+        return errno == ENOMEM ? fail(file, KELVRA_LOAD_NO_MEMORY, kAsciiPrefix, kOutOfMemory)
+                               : fail(file, KELVRA_LOAD_FILE_ERROR, kAsciiPrefix, kDeviceError);
     const Text text = mapping.text();
 
     const std::size_t piece = piece_bytes(text.size);
@@ -259,14 +261,14 @@ void read_ascii(Store& s, std::string_view path, const ModelInputs& inputs) {
     for (const PieceSummary& summary : summaries) n += summary.endfacets;
     if (is_binary_after_all(text, n)) {
         mapping.unmap();
-        return read_binary(s, path, file, inputs);
+        return read_binary(s, file, inputs);
     }
 
     if (!resize_store(s, 3 * n, n, inputs.notify_window)) {
         mapping.unmap();
-        return fail(file, kAsciiPrefix, kOutOfMemory, path);
+        return fail(file, KELVRA_LOAD_NO_MEMORY, kAsciiPrefix, kOutOfMemory);
     }
-    if (!store_still_holds(s, n)) return;
+    if (!store_still_holds(s, n)) return loaded(n);
     const Places places = place_pieces(summaries);
     // Whether the lines last is known now: the model is finished while it is
     // read, or left unfinished with what the lines give.
@@ -275,8 +277,13 @@ void read_ascii(Store& s, std::string_view path, const ModelInputs& inputs) {
 
     mapping.unmap();
     file.close();
-    if (!complete) return report(kAsciiPrefix, kInputPastEnd, path);
+    if (!complete) {
+        LoadResult past_end = failed(KELVRA_LOAD_BROKEN, kAsciiPrefix, kInputPastEnd);
+        past_end.held = past_end.announced = n;
+        return past_end;
+    }
     finish_parsed(s, parsed, inputs.gradient_dir);
+    return loaded(n);
 }
 
 } // namespace stl

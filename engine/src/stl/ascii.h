@@ -2,6 +2,7 @@
 // three "vertex" lines, "endloop", "endfacet").
 #pragma once
 
+#include "load_result.h"
 #include "store.h"
 
 #include <string_view>
@@ -9,8 +10,8 @@
 namespace engine::stl {
 
 // Replaces the model with the facets of the ASCII file at `path`; failures
-// are reported with kAsciiPrefix. A file that turns out to be binary after
-// all goes to the binary reader.
-void read_ascii(Store& s, std::string_view path, const ModelInputs& inputs);
+// carry kAsciiPrefix. A file that turns out to be binary after all goes to
+// the binary reader.
+LoadResult read_ascii(Store& s, std::string_view path, const ModelInputs& inputs);
 
 } // namespace engine::stl

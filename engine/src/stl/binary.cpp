@@ -136,23 +136,25 @@ bool decode_binary(Store& s, const File& file, int64_t n, int32_t gradient_dir) 
 
 } // namespace
 
-void read_binary(Store& s, std::string_view path, File& file, const ModelInputs& inputs) {
+LoadResult read_binary(Store& s, File& file, const ModelInputs& inputs) {
     unsigned char head[kHeaderBytes];
     if (!read_at(file.fd, head, sizeof head, 0))
-        return fail(file, kBinaryPrefix, kDeviceError, path);
+        return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
     const int64_t n = little_endian_u32(head + 80);
     if (!resize_store(s, 3 * n, n, inputs.notify_window))
-        return fail(file, kBinaryPrefix, kOutOfMemory, path);
-    if (!store_still_holds(s, n)) return file.close();
+        return fail(file, KELVRA_LOAD_NO_MEMORY, kBinaryPrefix, kOutOfMemory);
+    if (!store_still_holds(s, n)) return file.close(), loaded(n);
     const bool read = decode_binary(s, file, n, inputs.gradient_dir);
     file.close();
-    if (!read) return report(kBinaryPrefix, kDeviceError, path);
+    if (!read) return failed(KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
+    return loaded(n);
 }
 
-void read_binary(Store& s, std::string_view path, const ModelInputs& inputs) {
+LoadResult read_binary(Store& s, std::string_view path, const ModelInputs& inputs) {
     File file;
-    if (const char* error = open_model(path, file)) return fail(file, kBinaryPrefix, error, path);
-    read_binary(s, path, file, inputs);
+    if (const char* error = open_model(path, file))
+        return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, error);
+    return read_binary(s, file, inputs);
 }
 
 } // namespace engine::stl

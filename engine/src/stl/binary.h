@@ -14,8 +14,8 @@ inline constexpr uint64_t kHeaderBytes = 84;
 inline constexpr uint64_t kRecordBytes = 50;
 
 // Replaces the model with the facets of the binary file at `path`, or of
-// `file`, open already; failures are reported with kBinaryPrefix.
-void read_binary(Store& s, std::string_view path, const ModelInputs& inputs);
-void read_binary(Store& s, std::string_view path, File& file, const ModelInputs& inputs);
+// `file`, open already; failures carry kBinaryPrefix.
+LoadResult read_binary(Store& s, std::string_view path, const ModelInputs& inputs);
+LoadResult read_binary(Store& s, File& file, const ModelInputs& inputs);
 
 } // namespace engine::stl

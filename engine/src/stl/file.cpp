@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <kelvra/kelvra.h>
-#include <platform/services.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,8 +18,6 @@ namespace engine {
 namespace stl {
 
 namespace {
-
-constexpr uint32_t kBoxFlags = KELVRA_MB_OK | KELVRA_MB_TASKMODAL | KELVRA_MB_SETFOREGROUND;
 
 bool folder_exists(const std::string& path) {
     struct stat st;
@@ -65,17 +62,9 @@ bool starts_with_solid(std::string_view path) {
 
 } // namespace
 
-void report(std::string_view prefix, std::string_view description, std::string_view path) {
-    std::string text;
-    text.reserve(prefix.size() + description.size() + path.size() + 4);
-    text.append(prefix).append("\r\n").append(description).append("\r\n").append(path);
-    platform::message_box(text, {}, kBoxFlags);
-}
-
-void fail(File& file, std::string_view prefix, std::string_view description,
-          std::string_view path) {
+LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description) {
     file.close();
-    report(prefix, description, path);
+    return failed(status, prefix, description);
 }
 
 const char* open_model(std::string_view path, File& file) {
@@ -114,13 +103,9 @@ bool store_still_holds(const Store& s, int64_t n) {
 
 } // namespace stl
 
-void load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs) {
-    platform::set_cursor(platform::Cursor::Wait);
-    if (stl::starts_with_solid(path))
-        stl::read_ascii(s, path, inputs);
-    else
-        stl::read_binary(s, path, inputs);
-    platform::set_cursor(platform::Cursor::None);
+LoadResult load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs) {
+    return stl::starts_with_solid(path) ? stl::read_ascii(s, path, inputs)
+                                        : stl::read_binary(s, path, inputs);
 }
 
 } // namespace engine

@@ -1,6 +1,8 @@
 // The model file: opening it, reading from it, and reporting what failed.
 #pragma once
 
+#include "load_result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -38,12 +40,9 @@ class File {
     uint64_t size = 0;
 };
 
-// The failure in a message box: the prefix, CR LF, the description, CR LF,
-// the path.
-void report(std::string_view prefix, std::string_view description, std::string_view path);
-
-// The same, after closing the file: the message box never holds it open.
-void fail(File& file, std::string_view prefix, std::string_view description, std::string_view path);
+// A failure with its description, after closing the file: the message box
+// raised from it never holds the file open.
+LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description);
 
 // Opens an existing regular file for reading (never creating one); the
 // description of the failure otherwise. A folder cannot be read as a file:

@@ -6,7 +6,6 @@
 #include <kelvra/platform.h>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -14,24 +13,6 @@ namespace platform {
 // it as NULL), or writes `text` and a newline to standard error when none is
 // installed. Returns the button pressed (1 = OK).
 int message_box(std::string_view text, std::string_view caption, uint32_t flags);
-
-// While one lives, message boxes shown on its thread are not shown: their
-// texts are kept for the caller, which reports them its own way (a reload
-// the user did not ask for must not stop the program with a modal box).
-// Boxes count as answered with OK.
-class MessageCapture {
-  public:
-    MessageCapture();
-    ~MessageCapture();
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-    const std::vector<std::string>& texts() const { return texts_; }
-
-  private:
-    friend int message_box(std::string_view, std::string_view, uint32_t);
-    std::vector<std::string> texts_;
-    MessageCapture* outer_;
-};
 
 enum class Cursor : int32_t { None = KELVRA_CURSOR_NONE, Wait = KELVRA_CURSOR_WAIT };
 // Asks the host to change the mouse cursor; ignored without a hook.
