@@ -59,6 +59,20 @@ inline Facets l_prism_facets(Vec at = {0, 0, 0}, float h = 10) {
     return f;
 }
 
+// The facets as triangles on shared vertices (corners at the same position
+// are one), in the same order and turning the same way.
+inline PolyMesh from_facets(const Facets& facets) {
+    PolyMesh m;
+    auto index = [&](const Vec& v) {
+        for (std::size_t i = 0; i < m.vertices.size(); ++i)
+            if (std::memcmp(&m.vertices[i], &v, sizeof v) == 0) return static_cast<uint32_t>(i);
+        m.vertices.push_back(v);
+        return static_cast<uint32_t>(m.vertices.size() - 1);
+    };
+    for (const auto& f : facets) m.polygons.push_back({index(f[0]), index(f[1]), index(f[2])});
+    return m;
+}
+
 inline PolyMesh joined(PolyMesh a, const PolyMesh& b) {
     const auto base = static_cast<uint32_t>(a.vertices.size());
     a.vertices.insert(a.vertices.end(), b.vertices.begin(), b.vertices.end());
@@ -204,7 +218,8 @@ inline std::string mf_object(int id, const PolyMesh& m) {
     // L's inner corner (0, 0), which sees the whole of every polygon of the prism.
     for (const auto& p : m.polygons) {
         std::size_t first = 0;
-        for (std::size_t i = 1; i < p.size(); ++i)
+        // A triangle keeps its corners as they are.
+        for (std::size_t i = 1; p.size() > 3 && i < p.size(); ++i)
             if (m.vertices[p[i]].x + m.vertices[p[i]].y <
                 m.vertices[p[first]].x + m.vertices[p[first]].y)
                 first = i;

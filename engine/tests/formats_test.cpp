@@ -34,13 +34,13 @@ class Formats : public ::testing::Test {
         engine::formats::set_text_piece_bytes(0);
     }
 
-    engine::formats::Loaded load(const std::string& path) {
+    engine::LoadResult load(const std::string& path) {
         const char* error = nullptr;
         const Kind kind = engine::formats::kind_of_file(path, error);
         EXPECT_EQ(error, nullptr) << path;
         EXPECT_NE(kind, Kind::stl) << path;
         EXPECT_NE(kind, Kind::none) << path;
-        return engine::formats::load_mesh_file(engine::store(), path, kind, {});
+        return engine::formats::load_model_file(engine::store(), path, {});
     }
 
     kelvra_mesh_report report_of_stl(const fixtures::Facets& facets) {
@@ -111,10 +111,9 @@ TEST_F(Formats, TheSameMeshInEveryFormatAndHabitReportsAsItsStl) {
     for (const Written& w : every_form(l_prism())) {
         const std::string path = dir / w.name;
         w.write(path);
-        const engine::formats::Loaded loaded = load(path);
-        ASSERT_EQ(loaded.status, engine::formats::ReadStatus::ok)
-            << w.name << ": " << loaded.message;
-        EXPECT_EQ(loaded.facets, 20) << w.name;
+        const engine::LoadResult loaded = load(path);
+        ASSERT_EQ(loaded.status, KELVRA_LOAD_OK) << w.name << ": " << loaded.message;
+        EXPECT_EQ(loaded.held, 20) << w.name;
         expect_same(measure(), want, w.name);
         // Shared corners stay shared: one point a vertex (the negative habit
         // writes each polygon's corners afresh).
@@ -132,14 +131,14 @@ TEST_F(Formats, PiecesOfAnyLengthGiveTheSameStoreAsOnePiece) {
     write_file(paths[0], obj(m, ObjHabit::negative));
     write_file(paths[1], ply(m, PlyForm::ascii));
     for (const std::string& path : paths) {
-        ASSERT_EQ(load(path).status, engine::formats::ReadStatus::ok);
+        ASSERT_EQ(load(path).status, KELVRA_LOAD_OK);
         const engine::Store& s = engine::store();
         const std::vector<PointRecord> points(s.points.data(), s.points.data() + s.points.size());
         const std::vector<TriangleRecord> triangles(s.triangles.data(),
                                                     s.triangles.data() + s.triangles.size());
         for (std::size_t bytes : {1, 7, 64}) {
             engine::formats::set_text_piece_bytes(bytes);
-            ASSERT_EQ(load(path).status, engine::formats::ReadStatus::ok) << bytes;
+            ASSERT_EQ(load(path).status, KELVRA_LOAD_OK) << bytes;
             ASSERT_EQ(s.points.size(), points.size()) << path << " " << bytes;
             ASSERT_EQ(s.triangles.size(), triangles.size()) << path << " " << bytes;
             EXPECT_EQ(
@@ -167,7 +166,7 @@ TEST_F(Formats, A3mfBuildPutsComponentsAndItemsUnderTheirTransformsInMillimetres
         "centimeter");
     const std::string path = dir / "build.3mf";
     ASSERT_TRUE(write_3mf(path, model));
-    ASSERT_EQ(load(path).status, engine::formats::ReadStatus::ok);
+    ASSERT_EQ(load(path).status, KELVRA_LOAD_OK);
     const kelvra_mesh_report got = measure();
 
     // The same in millimetres from STL: the prism is 200 mm on a side and 10 mm
@@ -253,8 +252,8 @@ TEST_F(Formats, BrokenFilesSayWhatAndWhereAndLeaveTheStoreAlone) {
     for (const Case& c : cases) {
         const std::string path = dir / c.name;
         write_file(path, c.bytes);
-        const engine::formats::Loaded loaded = load(path);
-        EXPECT_EQ(loaded.status, engine::formats::ReadStatus::broken) << c.name;
+        const engine::LoadResult loaded = load(path);
+        EXPECT_EQ(loaded.status, KELVRA_LOAD_BROKEN) << c.name;
         EXPECT_NE(loaded.message.find(c.message), std::string::npos)
             << c.name << ": " << loaded.message;
         EXPECT_EQ(engine::store().point_count, kept) << c.name;
@@ -303,8 +302,8 @@ TEST_F(Formats, A3mfSaysWhatIsMissingOrTooLarge) {
     for (const Case& c : cases) {
         const std::string path = dir / c.name;
         ASSERT_TRUE(write_zip(path, c.entries)) << c.name;
-        const engine::formats::Loaded loaded = load(path);
-        EXPECT_EQ(loaded.status, engine::formats::ReadStatus::broken) << c.name;
+        const engine::LoadResult loaded = load(path);
+        EXPECT_EQ(loaded.status, KELVRA_LOAD_BROKEN) << c.name;
         EXPECT_NE(loaded.message.find(c.message), std::string::npos)
             << c.name << ": " << loaded.message;
     }

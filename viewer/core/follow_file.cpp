@@ -178,7 +178,13 @@ std::string incomplete_model_reason(const std::string& path) {
         uint32_t facets = 0;
         std::memcpy(&facets, head + 80, sizeof facets);
         const bool binary_size = whole_head && facets >= 1 && size == 84 + 50 * off_t{facets};
-        if (size >= 5 && starts_with_solid(head) && !binary_size) {
+        // Only an STL file is judged here; the readers of the other kinds
+        // say what is wrong with a file caught half way.
+        const bool stl = (size >= 5 && starts_with_solid(head)) || binary_size ||
+                         has_model_extension(path, ".stl.stla.stlb");
+        if (!stl) {
+            // not ours to judge
+        } else if (size >= 5 && starts_with_solid(head) && !binary_size) {
             if (last_line(fd, size).rfind("endsolid", 0) != 0)
                 why = "The file ends before its closing endsolid line.";
         } else if (!whole_head) {

@@ -153,9 +153,13 @@ bool show_load_box() {
 
 void load_current_model(Viewer& v) {
     const Shape shape = model_shape(v.settings);
-    build_model(shape, shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string(),
-                v.settings.rs.GradientDir);
-    if (shape == Shape::File) show_load_box();
+    const std::string path = shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string();
+    const kelvra_load_result loaded = build_model(shape, path, v.settings.rs.GradientDir);
+    // The STL reader's own box as it always was; the other kinds' failures
+    // in a box of the same form: what is wrong, then the path.
+    if (shape == Shape::File && !show_load_box() && loaded.status != KELVRA_LOAD_OK)
+        platform::message_box(std::string(loaded.message) + "\r\n" + path, {},
+                              KELVRA_MB_OK | KELVRA_MB_TASKMODAL | KELVRA_MB_SETFOREGROUND);
     show_new_model(v);
     update_menu_captions(v);
     set_standard_title(v);

@@ -1,5 +1,6 @@
 #include "core/controls.h"
 #include "core/model_sources.h"
+#include "model_writers.h"
 #include "viewer_fixture.h"
 
 #include <platform/text_field.h>
@@ -198,6 +199,37 @@ TEST_F(Sources, TheFileCommandWithNoFileKeepsTheProgramGoing) {
     EXPECT_EQ(v.settings.rs.Shape, 3);
     EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     ");
     EXPECT_EQ(rec.captions[id::kFile], "File:  ");
+}
+
+TEST_F(Sources, EveryKindOpensAndABrokenFileSaysWhatAndWhereInABox) {
+    using namespace writers;
+    const PolyMesh prism = l_prism();
+    write_file(root / "prism.obj", obj(prism));
+    write_file(root / "prism.ply", ply(prism, PlyForm::little_endian));
+    write_file(root / "prism.off", off(prism));
+    ASSERT_TRUE(
+        write_3mf(root / "prism.3mf", mf_model(mf_object(1, prism), "<item objectid=\"1\"/>")));
+    write_file(root / "broken.obj", "v 0 0 0\nf 1 2 3\n");
+    std::vector<std::string> boxes;
+    kelvra_set_message_box_hook(
+        [](const char* text, const char*, uint32_t, void* user) {
+            static_cast<std::vector<std::string>*>(user)->emplace_back(text);
+            return 1;
+        },
+        &boxes);
+    start();
+    for (const char* name : {"prism.obj", "prism.ply", "prism.off", "prism.3mf"}) {
+        viewer::drop_files(v, {(root / name).string()});
+        EXPECT_EQ(stl_GetTriangleCount(), 20) << name;
+        EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / name).string());
+    }
+    EXPECT_TRUE(boxes.empty());
+    const std::string broken = (root / "broken.obj").string();
+    viewer::drop_files(v, {broken});
+    kelvra_set_message_box_hook(nullptr, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "line 2: a face names vertex 2, but the file has 1 vertices\r\n" + broken);
+    EXPECT_EQ(stl_GetTriangleCount(), 20); // the model before it stays
 }
 
 } // namespace

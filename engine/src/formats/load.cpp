@@ -2,6 +2,7 @@
 
 #include "readers.h"
 #include "stl/file.h"
+#include "stl_reader.h"
 
 #include <cerrno>
 #include <new>
@@ -109,37 +110,35 @@ bool fill_store(Store& s, Mesh& mesh, const ModelInputs& inputs) {
     return true;
 }
 
-Loaded load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs) {
-    Loaded loaded;
+LoadResult load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs) {
     stl::File file;
-    if (const char* error = stl::open_model(path, file)) {
-        loaded.status = ReadStatus::broken, loaded.file_error = true, loaded.message = error;
-        return loaded;
-    }
+    if (const char* error = stl::open_model(path, file))
+        return failed(KELVRA_LOAD_FILE_ERROR, {}, error);
     Mapped bytes;
-    if (!bytes.map(file.fd, static_cast<std::size_t>(file.size))) {
-        loaded.status = errno == ENOMEM ? ReadStatus::no_memory : ReadStatus::broken;
-        loaded.file_error = loaded.status == ReadStatus::broken;
-        loaded.message = errno == ENOMEM ? stl::kOutOfMemory : stl::kDeviceError;
-        return loaded;
-    }
+    if (!bytes.map(file.fd, static_cast<std::size_t>(file.size)))
+        return errno == ENOMEM ? failed(KELVRA_LOAD_NO_MEMORY, {}, stl::kOutOfMemory)
+                               : failed(KELVRA_LOAD_FILE_ERROR, {}, stl::kDeviceError);
     file.close();
     try {
         Mesh mesh;
         const ReadResult read = read_mesh(kind, bytes.data(), bytes.size(), mesh);
-        if (!read.ok()) {
-            loaded.status = read.status, loaded.message = read.message;
-            return loaded;
-        }
-        if (!fill_store(s, mesh, inputs)) {
-            loaded.status = ReadStatus::no_memory, loaded.message = stl::kOutOfMemory;
-            return loaded;
-        }
-        loaded.facets = static_cast<int64_t>(mesh.triangle_count());
+        if (read.status == ReadStatus::no_memory)
+            return failed(KELVRA_LOAD_NO_MEMORY, {}, stl::kOutOfMemory);
+        if (!read.ok()) return failed(KELVRA_LOAD_BROKEN, {}, read.message);
+        if (!fill_store(s, mesh, inputs))
+            return failed(KELVRA_LOAD_NO_MEMORY, {}, stl::kOutOfMemory);
+        return loaded(static_cast<int64_t>(mesh.triangle_count()));
     } catch (const std::bad_alloc&) {
-        loaded.status = ReadStatus::no_memory, loaded.message = stl::kOutOfMemory;
+        return failed(KELVRA_LOAD_NO_MEMORY, {}, stl::kOutOfMemory);
     }
-    return loaded;
+}
+
+LoadResult load_model_file(Store& s, std::string_view path, const ModelInputs& inputs) {
+    const char* open_error = nullptr;
+    const Kind kind = kind_of_file(path, open_error);
+    if (open_error != nullptr || kind == Kind::stl) return load_object_from_file(s, path, inputs);
+    if (kind == Kind::none) return failed(KELVRA_LOAD_NOT_A_MODEL, {}, kNotAModel);
+    return load_mesh_file(s, path, kind, inputs);
 }
 
 } // namespace engine::formats

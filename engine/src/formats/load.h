@@ -1,9 +1,11 @@
-// Loading a file of a kind beside STL into the store: the file mapped, its
-// reader run, the mesh put into the store and finished as the STL reader
-// finishes its models. Shows no message box.
+// Loading a model file of any kind the engine reads (kelvra_load_file): STL
+// through the STL reader, exactly; the other kinds mapped, read by their
+// reader, and put into the store and finished as the STL reader finishes its
+// models. Shows no message box.
 #pragma once
 
 #include "kind.h"
+#include "load_result.h"
 #include "mesh.h"
 #include "store.h"
 
@@ -12,12 +14,13 @@
 
 namespace engine::formats {
 
-struct Loaded {
-    ReadStatus status = ReadStatus::ok;
-    bool file_error = false; // the file could not be opened or read
-    std::string message;     // what and where, without the path
-    int64_t facets = 0;      // in the store now
-};
+// What a file of no kind the engine reads is told.
+inline constexpr const char* kNotAModel =
+    "not a 3D model Kelvra can read (STL, 3MF, OBJ, PLY, OFF)";
+
+// The model in the file at `path`, whatever its kind; a file that cannot be
+// opened goes to the STL reader, which says why as it always has.
+LoadResult load_model_file(Store& s, std::string_view path, const ModelInputs& inputs);
 
 // The kind of the file at `path`; none with `open_error` set when it cannot
 // be opened or read (the STL reader's descriptions: "File not found", ...).
@@ -25,7 +28,7 @@ Kind kind_of_file(std::string_view path, const char*& open_error);
 
 // Reads the file (of `kind`, not STL) and, when it is whole, replaces the
 // model with its mesh; otherwise the store is left as it was.
-Loaded load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs);
+LoadResult load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs);
 
 // Replaces the model with the mesh: its vertices become the points (those no
 // triangle uses are left out), its triangles the triangles, and the model is
