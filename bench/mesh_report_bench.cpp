@@ -9,6 +9,7 @@
 // memory beyond the store at the report's peak, all of it given back after.
 // Exits with status 3 when a target is missed.
 #include "measure.h"
+#include "programs.h"
 #include "torus.h"
 
 #include <algorithm>
@@ -27,8 +28,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -52,38 +51,6 @@ double read_floor(int runs) {
     });
     (void)sink;
     return best;
-}
-
-// Wall time of a program run to its end, its output thrown away; negative
-// when it cannot be started or fails.
-double run_program(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = bench::now_seconds();
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double t = bench::now_seconds() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
-}
-
-bool found_on_path(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t at = 0; at <= rest.size();) {
-        const std::size_t end = std::min(rest.find(':', at), rest.size());
-        if (::access((rest.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
 }
 
 } // namespace
@@ -135,7 +102,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(r.vertices), static_cast<long long>(r.edges),
                 static_cast<long long>(r.shells), r.solid ? "solid" : "not solid");
 
-    if (!found_on_path("admesh")) {
+    if (!bench::found_on_path("admesh")) {
         std::printf(
             "\nadmesh is not installed (Debian package admesh): no end-to-end comparison\n");
         return all_met ? 0 : 3;
@@ -146,8 +113,8 @@ int main(int argc, char** argv) {
     // In turn, so that both meet the same load on the machine.
     std::vector<double> ours, theirs;
     for (int i = 0; i < program_runs; ++i) {
-        ours.push_back(run_program({KELVRA_INFO, path}));
-        theirs.push_back(run_program({"admesh", path}));
+        ours.push_back(bench::run_program({KELVRA_INFO, path}));
+        theirs.push_back(bench::run_program({"admesh", path}));
     }
     const auto [ours_low, ours_high] = std::minmax_element(ours.begin(), ours.end());
     const auto [theirs_low, theirs_high] = std::minmax_element(theirs.begin(), theirs.end());

@@ -15,13 +15,12 @@ TEST(ModelExtension, PassesWhenTheExtensionOccursInTheList) {
         const char* path;
         bool passes;
     } cases[] = {
-        {"a.stl", true},      {"a.STL", true},
-        {"dir/b.Stla", true}, {"c.stlb", true},
-        {"d.st", true},       {"e.", true},
-        {"f.s", true},        {"g.obj", false},
-        {"noext", false},     {"dir.stl/noext", false},
-        {"", false},          {".stl", true},
-        {"a.stl.txt", false}, {"a.tl", false},
+        {"a.stl", true},   {"a.STL", true},          {"dir/b.Stla", true},
+        {"c.stlb", true},  {"d.st", true},           {"e.", true},
+        {"f.s", true},     {"g.obj", true},          {"h.3MF", true},
+        {"i.ply", true},   {"j.off", true},          {"k.zip", false},
+        {"noext", false},  {"dir.stl/noext", false}, {"", false},
+        {".stl", true},    {"a.stl.txt", false},     {"a.tl", false},
         {"a.stlx", false},
     };
     for (const auto& c : cases) EXPECT_EQ(viewer::has_model_extension(c.path), c.passes) << c.path;
