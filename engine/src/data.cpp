@@ -37,6 +37,7 @@ void copy_to_client(const Store& s, const ArrayDescriptor& points,
 void copy_from_client(Store& s, const ArrayDescriptor& points, const ArrayDescriptor& triangles) {
     if (!s.has_model()) return;
     stop_mesh_reports(); // they read the points about to change
+    s.painted.forget();  // its triangles may no longer be the ones drawn
     copy_from_client(points, s.point_count, s.points.data());
     copy_from_client(triangles, s.triangle_count, s.triangles.data());
     // The points are the client's now, under no view the record knows.

@@ -5,6 +5,7 @@
 // exception reaches the caller.
 #include "guarded.h"
 #include "mesh_report.h"
+#include "pick.h"
 #include "store.h"
 #include "transforms.h"
 
@@ -71,12 +72,20 @@ KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job) {
     delete job;
 }
 
+KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job) {
+    if (job == nullptr || !job->job.faults || job->job.faults->model != engine::model_serial())
+        return 0;
+    store().print_check.faults = job->job.faults;
+    return 1;
+}
+
 KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report) {
     *report = {};
     if (!store().has_model()) return KELVRA_REPORT_NO_MODEL;
     kelvra_mesh_job* job = kelvra_mesh_job_begin();
     if (job == nullptr) return KELVRA_REPORT_NO_MEMORY;
     const int32_t status = kelvra_mesh_job_run(job, report, nullptr);
+    if (status == KELVRA_REPORT_DONE) kelvra_mesh_job_keep_faults(job);
     kelvra_mesh_job_free(job);
     return status;
 }
@@ -100,6 +109,33 @@ KELVRA_API void kelvra_reflect_y(void) {
 
 KELVRA_API void kelvra_scale_to_fit(void) {
     guarded([&] { engine::scale_to_fit_whole(store()); });
+}
+
+KELVRA_API int32_t kelvra_set_pick_record(int32_t on) {
+    engine::PaintedFrame& painted = engine::store().painted;
+    painted.record = on != 0;
+    if (!painted.record) painted.release();
+    return 1;
+}
+
+KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy) {
+    const double p[3] = {x, y, z};
+    float px = 0, py = 0;
+    bool known = false;
+    engine::guarded([&] { known = engine::project(engine::store(), p, px, py); });
+    if (!known) return 0;
+    if (fx) *fx = px;
+    if (fy) *fy = py;
+    return 1;
+}
+
+KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out) {
+    kelvra_pick pick{};
+    bool found = false;
+    engine::guarded([&] { found = engine::pick_at(engine::store(), x, y, snap, pick); });
+    if (!found) pick = {};
+    if (out) *out = pick;
+    return found ? 1 : 0;
 }
 
 } // extern "C"

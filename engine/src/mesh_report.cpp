@@ -625,6 +625,7 @@ int64_t count_shells(const MeshJob& job, const uint32_t* link, uint32_t* parent)
 
 MeshJob::~MeshJob() {
     std::free(corners);
+    std::free(taken);
 }
 
 bool take_corners(const Store& s, MeshJob& job) {
@@ -635,7 +636,11 @@ bool take_corners(const Store& s, MeshJob& job) {
     if (3 * facets >= kNone) return false;
     const std::size_t bytes = std::max<std::size_t>(3 * facets, 1) * sizeof(uint32_t);
     auto* c = static_cast<uint32_t*>(std::malloc(bytes));
-    if (c == nullptr) return false;
+    auto* taken = static_cast<uint32_t*>(std::malloc(bytes));
+    if (c == nullptr || taken == nullptr) {
+        std::free(c), std::free(taken);
+        return false;
+    }
     advise_huge_pages(c, bytes);
     const TriangleRecord* t = s.triangles.data() + 1;
 #pragma omp parallel for schedule(static) if (facets >= kParallelMin)
@@ -644,14 +649,21 @@ bool take_corners(const Store& s, MeshJob& job) {
         c[3 * f + 1] = static_cast<uint32_t>(t[f].P2);
         c[3 * f + 2] = static_cast<uint32_t>(t[f].P3);
     }
-    std::free(job.corners);
+    std::memcpy(taken, c, bytes);
+    std::free(job.corners), std::free(job.taken);
     job.corners = c;
+    job.taken = taken;
+    job.faults.reset();
     job.points = s.points.data();
     job.point_count = s.point_count;
     job.facets = facets;
     job.model = models_built.load();
     job.ran = false;
     return true;
+}
+
+uint64_t model_serial() {
+    return models_built.load();
 }
 
 void stop_mesh_reports() {
@@ -681,6 +693,9 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const Stop& cancel) {
         job, sums, ids.get(), reinterpret_cast<CornerEntry*>(work.get()), cancel, short_of_memory);
     if (short_of_memory) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(cancel)) return KELVRA_REPORT_CANCELLED;
+    // Each corner now names its vertex by a point: the faults' pass.
+    job.faults = report_faults(job.corners, job.taken, static_cast<std::size_t>(job.facets),
+                               static_cast<std::size_t>(job.point_count), job.model);
 
     uint32_t* list = work.get();
     uint32_t* link = work.get() + items;

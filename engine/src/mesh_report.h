@@ -12,8 +12,11 @@
 // Shells are joined afterwards, in facet order, by a lock-free union-find.
 #pragma once
 
+#include "print_check.h"
+
 #include <cstdint>
 #include <kelvra/kelvra.h>
+#include <memory>
 
 namespace engine {
 
@@ -26,8 +29,10 @@ struct MeshJob {
     const PointRecord* points = nullptr; // records 0..point_count
     int64_t point_count = 0;
     int64_t facets = 0;
-    uint32_t* corners = nullptr; // 3 a facet; overwritten by the run
-    uint64_t model = 0;          // the model it began on, counted by stop_mesh_reports
+    uint32_t* corners = nullptr;              // 3 a facet; overwritten by the run
+    uint32_t* taken = nullptr;                // the corners as taken, kept for the faults
+    std::shared_ptr<const FaultMarks> faults; // what the run found, if it had the memory
+    uint64_t model = 0;                       // the model it began on, counted by stop_mesh_reports
     bool ran = false;
 
     MeshJob() = default;
@@ -48,5 +53,9 @@ int32_t run_mesh_report(MeshJob& job, kelvra_mesh_report& report, const int32_t*
 // Before the points or triangles change (a new model, stl_SetData): makes
 // every running report stop and waits until it has, a few milliseconds.
 void stop_mesh_reports();
+
+// Counts the models built (and stl_SetData calls): what was found for one
+// model is stale once this moves on.
+uint64_t model_serial();
 
 } // namespace engine

@@ -149,6 +149,7 @@ bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_
     s.far_point = 0;
     s.view = {};
     s.units = KELVRA_UNITS_UNSTATED;
+    s.painted.forget();
 
     constexpr int64_t kMaxIndex = std::numeric_limits<int32_t>::max();
     if (point_count < 0 || triangle_count < 0 || point_count > kMaxIndex ||

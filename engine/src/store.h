@@ -8,6 +8,8 @@
 #pragma once
 
 #include "gradient.h"
+#include "painted_frame.h"
+#include "print_check.h"
 
 #include <bit>
 #include <cmath>
@@ -62,6 +64,7 @@ struct Store {
     int32_t units = KELVRA_UNITS_UNSTATED; // kelvra_model_units: what the model's file states
     // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
     kelvra_view view{};
+    PrintCheck print_check; // kelvra_set_overhang, kelvra_show_faults
 
     // The frame (stl_ResizeImage) and the background picture (stl_LoadBGImage).
     uint32_t image_dc = 0;
@@ -69,6 +72,8 @@ struct Store {
     float center_x = 0, center_y = 0;
     uint32_t bg_dc = 0;
     uint32_t bg_width = 0, bg_height = 0;
+
+    PaintedFrame painted; // the last frame, for picking points on it
 
     bool has_model() const { return point_count >= 0; }
 };

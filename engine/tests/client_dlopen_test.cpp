@@ -26,9 +26,10 @@ const char* const kExports[] = {
     "stl_SetPointHighLow",  "stl_SetTriangleGradientColors",
 };
 const char* const kExtensions[] = {
-    "kelvra_move",         "kelvra_set_shading",   "kelvra_measure_mesh", "kelvra_mesh_job_begin",
-    "kelvra_mesh_job_run", "kelvra_mesh_job_free", "kelvra_view_get",     "kelvra_view_set",
-    "kelvra_reflect_y",    "kelvra_scale_to_fit"};
+    "kelvra_move",           "kelvra_set_shading",   "kelvra_measure_mesh", "kelvra_mesh_job_begin",
+    "kelvra_mesh_job_run",   "kelvra_mesh_job_free", "kelvra_view_get",     "kelvra_view_set",
+    "kelvra_reflect_y",      "kelvra_scale_to_fit",  "kelvra_pick_at",      "kelvra_project",
+    "kelvra_set_pick_record"};
 const char* const kTextFunctions[] = {"SysAllocStringByteLen", "SysFreeString", "SysStringByteLen"};
 
 class ClientDlopen : public ::testing::Test {

@@ -43,9 +43,11 @@ struct Snapshot {
     std::vector<TriangleRecord> t;
     bool operator==(const Snapshot& o) const {
         return points == o.points && triangles == o.triangles && p.size() == o.p.size() &&
-               std::memcmp(p.data(), o.p.data(), p.size() * sizeof(PointRecord)) == 0 &&
+               (p.empty() ||
+                std::memcmp(p.data(), o.p.data(), p.size() * sizeof(PointRecord)) == 0) &&
                t.size() == o.t.size() &&
-               std::memcmp(t.data(), o.t.data(), t.size() * sizeof(TriangleRecord)) == 0;
+               (t.empty() ||
+                std::memcmp(t.data(), o.t.data(), t.size() * sizeof(TriangleRecord)) == 0);
     }
 };
 

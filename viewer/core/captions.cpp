@@ -1,5 +1,6 @@
 #include "core/captions.h"
 
+#include "core/appearance.h"
 #include "core/controls.h"
 #include "core/data_views.h"
 #include "settings/number_format.h"
@@ -39,12 +40,20 @@ MenuState menu_state(const Settings& s) {
     };
     const Shape shape = model_shape(s);
     m.menu_checks = {
-        {id::kCube, shape == Shape::Cube},        {id::kSphere, shape == Shape::Sphere},
-        {id::kFile, shape == Shape::File},        {id::kMarkers, r.ShowMarkers == 1},
-        {id::kStretchBGImage, r.BGImageFit == 1}, {id::kSurfaceLines, r.SurfaceLines == 1},
-        {id::kBackFaceCull, r.BackFaceCull == 1}, {id::kDepthSort, r.DepthSort == 1},
-        {id::kOrthographic, r.Orthographic == 1}, {id::kAsIsData, s.AsIsData == 1},
+        {id::kCube, shape == Shape::Cube},
+        {id::kSphere, shape == Shape::Sphere},
+        {id::kFile, shape == Shape::File},
+        {id::kMarkers, r.ShowMarkers == 1},
+        {id::kStretchBGImage, r.BGImageFit == 1},
+        {id::kSurfaceLines, r.SurfaceLines == 1},
+        {id::kBackFaceCull, r.BackFaceCull == 1},
+        {id::kDepthSort, r.DepthSort == 1},
+        {id::kOrthographic, r.Orthographic == 1},
+        {id::kAsIsData, s.AsIsData == 1},
         {id::kShading, s.Shading != 0},
+        {id::kLookOutlined, appearance_of(s) == Appearance::Outlined},
+        {id::kLookShaded, appearance_of(s) == Appearance::Shaded},
+        {id::kLookShadedGradient, appearance_of(s) == Appearance::ShadedGradient},
     };
     return m;
 }

@@ -1,5 +1,6 @@
 #include "core/commands.h"
 
+#include "core/appearance.h"
 #include "core/captions.h"
 #include "core/choices.h"
 #include "core/controls.h"
@@ -67,6 +68,13 @@ template <View Shown> void show_view(Viewer& v) {
     show_view(v, Shown);
 }
 
+// The toolbar and the menus show the switches a look has set.
+template <Appearance Look> void show_look(Viewer& v) {
+    set_appearance(v.settings, Look);
+    render_now(v);
+    update_menu_captions(v);
+}
+
 void next_gradient_dir(Viewer& v) {
     RenderSettings& r = v.settings.rs;
     r.GradientDir = r.GradientDir >= 6 ? 1 : r.GradientDir + 1;
@@ -102,7 +110,7 @@ void prompt_then_render(Viewer& v, const char* title, Value& value, Value minimu
     if constexpr (std::is_same_v<Value, float>)
         taken = prompt_float(v, title, value);
     else
-        taken = prompt_integer(v, title, value, minimum);
+        taken = prompt_integer(v, title, "Pixels", value, minimum);
     if (!taken) return;
     render_now(v);
     update_menu_captions(v);
@@ -115,7 +123,7 @@ void spin(Viewer& v) {
 }
 
 void spin_interval(Viewer& v) {
-    if (!prompt_integer(v, "Spin Step Interval", v.settings.Interval, 10)) return;
+    if (!prompt_integer(v, "Spin Step Interval", "Milliseconds", v.settings.Interval, 10)) return;
     if (v.settings.Spin) restart_spin_timer(v);
     update_menu_captions(v);
 }
@@ -222,6 +230,9 @@ constexpr CommandAction kActions[] = {
          render_now(v);
          update_menu_captions(v);
      }},
+    {id::kLookOutlined, show_look<Appearance::Outlined>},
+    {id::kLookShaded, show_look<Appearance::Shaded>},
+    {id::kLookShadedGradient, show_look<Appearance::ShadedGradient>},
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
 };

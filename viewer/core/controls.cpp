@@ -65,6 +65,7 @@ constexpr Shortcut kShortcuts[] = {
 };
 
 constexpr std::string_view kViews = "Standard Views";
+constexpr std::string_view kAppearance = "Appearance";
 
 constexpr CommandEntry kMoreCommands[] = {
     {id::kViewFront, "Front", "Show the front (smallest Y) side, +Z up", false, kViews},
@@ -77,6 +78,13 @@ constexpr CommandEntry kMoreCommands[] = {
      kViews},
     {id::kShading, "Shaded Surfaces",
      "Light the surfaces from the viewer, so that their shape shows", true},
+    {id::kLookOutlined, "Gradient and outlines",
+     "Surfaces in the height gradient with every triangle outlined, as the viewer starts", true,
+     kAppearance},
+    {id::kLookShaded, "Shaded", "Lit surfaces in one light grey, without outlines", true,
+     kAppearance},
+    {id::kLookShadedGradient, "Shaded with gradient",
+     "Lit surfaces in the height gradient, without outlines", true, kAppearance},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},

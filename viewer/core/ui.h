@@ -59,7 +59,9 @@ enum class PictureFormat { Png, Jpeg };
 struct PromptRequest {
     std::string title;        // at most 60 bytes
     std::string default_text; // at most 256 bytes, shown selected
-    std::string prompt;       // laid out beyond the box's right edge, never seen
+    std::string prompt;       // the unit and range, above the edit field
+    // Whether OK takes the text; OK is unavailable while it does not. Empty: any text.
+    std::function<bool(const std::string&)> accepts;
     // The box's top-left corner in screen pixels; nothing: centred on the screen.
     std::optional<Point> position;
 };

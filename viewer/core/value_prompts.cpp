@@ -25,25 +25,31 @@ std::optional<Point> prompt_position(Rect window) {
     return Point{static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
-std::string value_prompt(Viewer& v, std::string title, std::string default_text) {
+std::string value_prompt(Viewer& v, std::string title, std::string prompt,
+                         std::string default_text) {
     if (!v.ui.value_prompt) return {};
     PromptRequest request;
     request.title = cut(std::move(title), kTitleLimit);
+    request.prompt = cut(std::move(prompt), kDefaultLimit);
     request.default_text = cut(std::move(default_text), kDefaultLimit);
+    request.accepts = [](const std::string& text) { return has_leading_number(text); };
     request.position = prompt_position(v.ui.window_rect ? v.ui.window_rect() : Rect{});
     return cut(v.ui.value_prompt(request), kAnswerLimit);
 }
 
-bool prompt_integer(Viewer& v, std::string title, int32_t& value, int32_t lowest) {
-    const std::string answer = value_prompt(v, std::move(title), text_form(value));
-    if (answer.empty()) return false;
+bool prompt_integer(Viewer& v, std::string title, std::string_view unit, int32_t& value,
+                    int32_t lowest) {
+    const std::string prompt = std::string(unit) + ", " + std::to_string(lowest) + " or more";
+    const std::string answer = value_prompt(v, std::move(title), prompt, text_form(value));
+    if (!has_leading_number(answer)) return false;
     value = std::max(setting_int(answer), lowest);
     return true;
 }
 
 bool prompt_float(Viewer& v, std::string title, float& value) {
-    const std::string answer = value_prompt(v, std::move(title), text_form(value));
-    if (answer.empty()) return false;
+    const std::string answer =
+        value_prompt(v, std::move(title), "Radians, any number", text_form(value));
+    if (!has_leading_number(answer)) return false;
     value = setting_float(answer);
     return true;
 }

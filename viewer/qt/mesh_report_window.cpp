@@ -1,5 +1,6 @@
 #include "qt/mesh_report_window.h"
 
+#include "core/window_placement.h"
 #include "report/mesh_report_text.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,10 +80,24 @@ MeshReportWindow::~MeshReportWindow() {
 
 void MeshReportWindow::open() {
     const bool was_shown = isVisible();
+    if (!was_shown) place_beside_owner();
     show();
     raise();
     activateWindow();
     if (stale_ || !was_shown) measure();
+}
+
+void MeshReportWindow::place_beside_owner() {
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner ? owner->screen() : nullptr;
+    if (!owner || !screen) return;
+    const QRect o = owner->frameGeometry(), area = screen->availableGeometry();
+    // Before its first showing the frame is not known: the size stands for it.
+    const QSize outer = testAttribute(Qt::WA_WState_Created) ? frameGeometry().size() : size();
+    const viewer::Point at =
+        viewer::place_beside({o.x(), o.y(), o.width(), o.height()}, {outer.width(), outer.height()},
+                             {area.x(), area.y(), area.width(), area.height()});
+    move(at.x, at.y);
 }
 
 void MeshReportWindow::model_built() {

@@ -42,6 +42,8 @@ class MeshReportWindow : public QWidget {
     void finish(uint64_t run, int32_t status, const kelvra_mesh_report& report);
     void stop();
     void show_busy(bool busy);
+    // Beside the main window, where the user looks (viewer::place_beside).
+    void place_beside_owner();
 
     std::function<QString()> model_name_;
     int32_t units_ = KELVRA_UNITS_UNSTATED; // of the model being measured

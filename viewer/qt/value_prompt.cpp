@@ -46,10 +46,20 @@ std::string ask_value(const viewer::PromptRequest& request) {
     cancel->setObjectName("cancel");
     cancel->setGeometry(120, 38, 60, 20);
     cancel->setAutoDefault(false);
+    // What the box takes, in the room above the field beside the buttons.
     auto* prompt = new QLabel(QString::fromStdString(request.prompt), box);
     prompt->setObjectName("prompt");
-    prompt->setGeometry(400, 10, 190, 144);
+    prompt->setGeometry(8, 2, 106, 31);
+    prompt->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     prompt->setWordWrap(true);
+    if (request.accepts) {
+        const auto accepts = request.accepts;
+        auto follow = [ok, accepts](const QString& text) {
+            ok->setEnabled(accepts(text.toStdString()));
+        };
+        QObject::connect(edit, &QLineEdit::textChanged, ok, follow);
+        follow(edit->text());
+    }
     QObject::connect(ok, &QPushButton::clicked, box, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, box, &QDialog::reject);
 

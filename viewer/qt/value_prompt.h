@@ -1,6 +1,7 @@
 // The value prompt's input box, built at its final layout in pixels: a box
-// 200 pixels wide with the edit field at the left, OK and Cancel stacked at
-// the right and the prompt text laid out beyond the right edge, unseen.
+// 200 pixels wide with the edit field at the left, the prompt text (the unit
+// and range) above it, and OK and Cancel stacked at the right. OK is
+// unavailable while the request does not accept the text.
 //
 // The box has no owner and is not modal: while it waits for its answer in a
 // local event loop, the main window, its timer and its commands go on, and a

@@ -134,13 +134,23 @@ TEST_F(Choices, APromptIsPlacedAndItsAnswerCut) {
     ASSERT_EQ(rec.prompts.size(), 1u);
     EXPECT_EQ(rec.prompts[0].position, std::nullopt);
     EXPECT_EQ(rec.prompts[0].title, "Move Distance");
-    EXPECT_EQ(rec.prompts[0].prompt, "");
+    EXPECT_EQ(rec.prompts[0].prompt, "Pixels, 1 or more");
     EXPECT_EQ(v.settings.rs.MoveDistance, 7);
     outer = {300, 300, 750, 600};
     rec.prompt_answer = "";
     viewer::run_command(v, id::kAngle);
     EXPECT_EQ(rec.prompts[1].position, (viewer::Point{400, 400}));
     EXPECT_EQ(rec.prompts[1].title, "Spin Step Angle");
+    EXPECT_EQ(rec.prompts[1].prompt, "Radians, any number");
+    rec.prompt_answer = "5";
+    viewer::run_command(v, id::kInterval);
+    EXPECT_EQ(rec.prompts[2].prompt, "Milliseconds, 10 or more");
+    // OK takes a text only when it holds a number.
+    ASSERT_TRUE(rec.prompts[2].accepts);
+    for (const char* text : {"5", " 2.5", "-1", "&HFF", "12abc"})
+        EXPECT_TRUE(rec.prompts[2].accepts(text)) << text;
+    for (const char* text : {"", "abc", " ", "-", "."})
+        EXPECT_FALSE(rec.prompts[2].accepts(text)) << text;
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST_F(Commands, IntegerPromptsRoundAndHoldTheLowestValue) {
         int32_t expected;
     } cases[] = {
         {id::kPointSize, "2.5", 2},   {id::kPointSize, "3.5", 4},  {id::kPointSize, "0", 1},
-        {id::kPointSize, "abc", 1},   {id::kPointSize, " 5", 5},   {id::kPointSize, "", 5},
+        {id::kPointSize, " 5", 5},    {id::kPointSize, "abc", 5},  {id::kPointSize, "", 5},
         {id::kMoveDistance, "-3", 1}, {id::kMoveDistance, "7", 7}, {id::kInterval, "5", 10},
         {id::kInterval, "120", 120},
     };

@@ -203,7 +203,7 @@ TEST_F(Dialogs, FileDialogsShowTheirColumnsWholeAndKeepTheSizeTheyAreGiven) {
 struct PromptSeen {
     QRect frame, edit, ok, cancel, prompt;
     QSize size;
-    QString title, selected;
+    QString title, selected, prompt_text;
     bool window_enabled = false, modal = true, spun = false;
 };
 
@@ -221,6 +221,7 @@ TEST_F(Dialogs, TheValuePromptIsTheNarrowBoxBesideTheWindow) {
         seen.ok = box->findChild<QPushButton*>("ok")->geometry();
         seen.cancel = box->findChild<QPushButton*>("cancel")->geometry();
         seen.prompt = box->findChild<QLabel*>("prompt")->geometry();
+        seen.prompt_text = box->findChild<QLabel*>("prompt")->text();
         seen.window_enabled = window->isEnabled();
         seen.modal = QApplication::activeModalWidget() != nullptr;
         const auto before = points();
@@ -239,7 +240,8 @@ TEST_F(Dialogs, TheValuePromptIsTheNarrowBoxBesideTheWindow) {
     EXPECT_EQ(seen.edit, QRect(8, 34, 100, 24));
     EXPECT_EQ(seen.ok, QRect(120, 10, 60, 20));
     EXPECT_EQ(seen.cancel, QRect(120, 38, 60, 20));
-    EXPECT_GE(seen.prompt.left(), 200); // beyond the box's right edge
+    EXPECT_EQ(seen.prompt, QRect(8, 2, 106, 31)); // above the field, beside the buttons
+    EXPECT_EQ(seen.prompt_text, "Pixels, 1 or more");
     EXPECT_TRUE(seen.window_enabled);
     EXPECT_FALSE(seen.modal);
     EXPECT_TRUE(seen.spun);
@@ -254,23 +256,35 @@ TEST_F(Dialogs, EveryOtherWayOutOfAPromptChangesNothing) {
             QTest::mouseClick(box->findChild<QPushButton*>("cancel"), Qt::LeftButton);
         },
         [](QWidget* box) { box->close(); }, // the close box
-        [](QWidget* box) {                  // OK with nothing in the field
-            box->findChild<QLineEdit*>("value")->clear();
-            QTest::mouseClick(box->findChild<QPushButton*>("ok"), Qt::LeftButton);
-        },
     };
     for (std::size_t i = 0; i < ways.size(); ++i) {
         on_window(viewer_qt::kValuePromptName, ways[i]);
         window->run_command(id::kMoveDistance);
         EXPECT_EQ(window->core().settings.rs.MoveDistance, 1) << i;
     }
-    // OK by its button, with a text that has no number: the lowest value.
-    on_window(viewer_qt::kValuePromptName, [](QWidget* box) {
-        QTest::keyClicks(box->findChild<QLineEdit*>("value"), "abc");
-        QTest::mouseClick(box->findChild<QPushButton*>("ok"), Qt::LeftButton);
-    });
+    // A text without a number is refused in the box: OK is unavailable, and
+    // Enter and a click on it do nothing, until a number is typed.
     window->core().settings.rs.MoveDistance = 4;
+    std::vector<bool> ok_enabled;
+    bool still_open = false;
+    on_window(viewer_qt::kValuePromptName, [&](QWidget* box) {
+        auto* edit = box->findChild<QLineEdit*>("value");
+        auto* ok = box->findChild<QPushButton*>("ok");
+        ok_enabled.push_back(ok->isEnabled()); // " 4"
+        for (const char* text : {"", "abc"}) {
+            edit->setText(text);
+            ok_enabled.push_back(ok->isEnabled());
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        still_open = box->isVisible();
+        edit->setText("0");
+        ok_enabled.push_back(ok->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Return); // out of range: the lowest value
+    });
     window->run_command(id::kMoveDistance);
+    EXPECT_EQ(ok_enabled, (std::vector<bool>{true, false, false, true}));
+    EXPECT_TRUE(still_open);
     EXPECT_EQ(window->core().settings.rs.MoveDistance, 1);
 }
 

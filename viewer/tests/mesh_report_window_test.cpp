@@ -10,6 +10,7 @@
 
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <cmath>
 
 namespace viewer_test {
@@ -41,6 +42,35 @@ QString settled_text(viewer_qt::MeshReportWindow* report) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !report->measuring(); }, 20000));
     QCoreApplication::processEvents(); // the result, posted back
     return report->text();
+}
+
+// Each opening puts it beside the main window: to the right where it fits,
+// else to the left, top edges level; never in a corner of the screen.
+TEST_F(MeshReport, OpensBesideTheMainWindow) {
+    show();
+    window->run_command(id::kMeshReport);
+    viewer_qt::MeshReportWindow* report = window->mesh_report();
+    ASSERT_NE(report, nullptr);
+    settled_text(report);
+    report->close();
+    // A main window narrow enough to leave room on either side of it.
+    const QRect screen = window->screen()->availableGeometry();
+    const int width = screen.width() - report->frameGeometry().width() - 40;
+    window->resize(width, 200);
+    for (const int left : {screen.left(), screen.right() + 1 - width - 10}) {
+        window->move(left, screen.top() + 40);
+        QCoreApplication::processEvents();
+        window->run_command(id::kMeshReport);
+        settled_text(report);
+        const QRect main = window->frameGeometry(), beside = report->frameGeometry();
+        // Within the few pixels of a frame the window manager draws later.
+        if (left == screen.left())
+            EXPECT_NEAR(beside.left(), main.right() + 1 + 8, 4);
+        else
+            EXPECT_NEAR(beside.right() + 1 + 8, main.left(), 4);
+        EXPECT_EQ(beside.top(), main.top());
+        report->close();
+    }
 }
 
 TEST_F(MeshReport, CtrlIOpensAWindowThatIsNotModalWithSelectableText) {

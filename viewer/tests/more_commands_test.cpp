@@ -1,6 +1,7 @@
 // The commands beyond the toolbar's and settings menu's own, through the real window: the canvas's
 // context menu, the settings menu's last section, their shortcuts, the
 // middle-button pan and Save Picture.
+#include "core/appearance.h"
 #include "core/controls.h"
 #include "qt/canvas_widget.h"
 #include "window_fixture.h"
@@ -68,11 +69,14 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
     for (QAction* a : in_context) {
         ids.push_back(a->data().toInt());
         EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
-        EXPECT_TRUE(a->text().contains('\t')) << a->text().toStdString(); // its shortcut shown
+        const bool look = a->data().toInt() >= id::kLookOutlined &&
+                          a->data().toInt() <= id::kLookShadedGradient; // no key of their own
+        EXPECT_EQ(a->text().contains('\t'), !look) << a->text().toStdString(); // its shortcut
     }
     EXPECT_EQ(ids,
               (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft, id::kViewRight,
                                     id::kViewTop, id::kViewBottom, id::kViewIso, id::kShading,
+                                    id::kLookOutlined, id::kLookShaded, id::kLookShadedGradient,
                                     id::kMeshReport, id::kSavePicture, id::kCopy, id::kOpen}));
     EXPECT_EQ(more.actions.at(id::kSavePicture)->text(), "Save Picture ...\tCtrl+S");
     EXPECT_EQ(more.actions.at(id::kViewFront)->text(), "Front\t1");
@@ -187,6 +191,48 @@ TEST_F(MoreCommands, SavePictureWritesJpegForAJpgName) {
     EXPECT_EQ(picture_kind(shot), "JPEG");
     EXPECT_EQ(QImage(QString::fromStdString(shot.string())).size(),
               window->canvas()->image().size());
+}
+
+// Each look sets its switches together, and the toolbar and both menus show them.
+TEST_F(MoreCommands, AnAppearanceSetsItsSwitchesAndTheControlsShowThem) {
+    show();
+    window->run_command(id::kLines);
+    const viewer_qt::MoreCommands& more = window->more_commands();
+    auto button = [&](int32_t command) {
+        return window->toolbar().buttons.at(command)->isChecked();
+    };
+    auto item = [&](int32_t command) {
+        return window->settings_menu().items.at(command)->isChecked();
+    };
+    auto look = [&](int32_t command) { return more.actions.at(command)->isChecked(); };
+    const viewer::Settings& s = window->core().settings;
+    EXPECT_FALSE(look(id::kLookOutlined)); // lines are no look
+
+    window->run_command(id::kLookShaded);
+    EXPECT_TRUE(button(id::kSurface));
+    EXPECT_FALSE(button(id::kGradient));
+    EXPECT_FALSE(item(id::kSurfaceLines));
+    EXPECT_TRUE(look(id::kShading));
+    EXPECT_EQ(s.rs.TriangleColor, viewer::kShadedColor);
+    EXPECT_TRUE(look(id::kLookShaded));
+    EXPECT_FALSE(look(id::kLookOutlined));
+
+    window->run_command(id::kLookShadedGradient);
+    EXPECT_TRUE(button(id::kGradient));
+    EXPECT_FALSE(item(id::kSurfaceLines));
+    EXPECT_TRUE(look(id::kShading));
+    EXPECT_TRUE(look(id::kLookShadedGradient));
+    EXPECT_FALSE(look(id::kLookShaded));
+
+    // Back to the look the viewer starts with, in the user's default colour.
+    window->run_command(id::kLookOutlined);
+    EXPECT_TRUE(button(id::kGradient));
+    EXPECT_TRUE(item(id::kSurfaceLines));
+    EXPECT_FALSE(look(id::kShading));
+    EXPECT_EQ(s.rs.TriangleColor, s.DefTriangleColor);
+    EXPECT_TRUE(look(id::kLookOutlined));
+    const viewer::Settings defaults = viewer::default_settings();
+    EXPECT_EQ(viewer::appearance_of(defaults), viewer::Appearance::Outlined);
 }
 
 TEST_F(MoreCommands, AMiddleDragMovesTheModelWithThePointer) {

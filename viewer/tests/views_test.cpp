@@ -243,7 +243,9 @@ TEST(MoreCommands, ShortcutsClashWithNoneOfTheNineAndEachEntryHasItsTooltip) {
     for (const viewer::CommandEntry& e : viewer::more_commands()) {
         if (e.id == id::kMenuSeparator) continue;
         EXPECT_FALSE(e.tooltip.empty()) << e.caption;
-        EXPECT_FALSE(viewer::shortcut_text(e.id).empty()) << e.caption;
+        // The looks have no key of their own.
+        if (e.submenu != "Appearance")
+            EXPECT_FALSE(viewer::shortcut_text(e.id).empty()) << e.caption;
     }
     EXPECT_EQ(viewer::shortcut_text(id::kSavePicture), "Ctrl+S");
     EXPECT_EQ(viewer::shortcut_text(id::kViewBack), "Ctrl+1");

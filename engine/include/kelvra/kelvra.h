@@ -269,6 +269,102 @@ KELVRA_API int32_t kelvra_load_file(const char* path, kelvra_load_result* result
  * none. A host that keeps that export's boxes shows this one. */
 KELVRA_API BSTR kelvra_load_box_text(void);
 
+/* -- The print check --
+ * Overhangs that need support and the mesh's faults, drawn on the model. */
+
+/* From the next stl_Render on, in surfaces mode, facets that overhang by more
+ * than `degrees` (0 to 90; 0 turns it off, the default) are filled in
+ * `color` (a COLORREF), lit like the rest when shading is on. A facet
+ * overhangs when its normal N = (P2 - P1) x (P3 - P1) from the positions as
+ * built (X0, Y0, Z0), with +z the direction the model is built in, has
+ * Nz / |N| < -cos(degrees), unless all three corners lie on the bed: within
+ * 1/100000 of the model's largest size above its lowest Z0. Returns 1, or 0
+ * for an angle outside 0 to 90 (or not a number), which changes nothing. */
+KELVRA_API int32_t kelvra_set_overhang(double degrees, int32_t color);
+
+/* The area of the facets that overhang, in the model's units squared, as
+ * built; 0 without a model or with overhangs off. Takes one pass over the
+ * model. */
+KELVRA_API double kelvra_overhang_area(void);
+
+/* Whether lines and surfaces frames show the faults the mesh report found
+ * for the current model (see kelvra_mesh_job_keep_faults), from the next
+ * stl_Render on; 0, the default, shows none. Open edges (of one facet) and
+ * non-manifold edges (of three or more) are drawn two pixels wide, yellow
+ * and magenta, right after each facet they belong to in the drawing order,
+ * whether or not that facet faces the viewer; facets wound against their
+ * shell (see kelvra_mesh_report's `inconsistent_edges`: of an edge-connected
+ * group, those against its largest consistently wound region; on a tie the
+ * smaller winding) are filled orange and drawn when they face away. A
+ * closed, consistently wound model draws as without it. Returns the previous
+ * setting. */
+KELVRA_API int32_t kelvra_show_faults(int32_t show);
+
+/* One fault's place, in the current coordinates (frame pixels from the
+ * frame's centre, as X, Y, Z of the points). */
+#define KELVRA_FAULT_OPEN_EDGE 0
+#define KELVRA_FAULT_NON_MANIFOLD_EDGE 1
+#define KELVRA_FAULT_FLIPPED_FACET 2
+typedef struct kelvra_fault_place {
+    int32_t kind;     /* KELVRA_FAULT_* */
+    int32_t reserved; /* 0 */
+    double center[3]; /* the edge's middle, or the facet's centre */
+    double size;      /* the edge's length, or the facet's longest edge */
+} kelvra_fault_place; /* 40 bytes */
+
+/* The faults kept for the current model: the number of places (open edges
+ * first, then non-manifold edges, then flipped facets), with the counts of
+ * each kind in the pointers that are not NULL; all 0 when none are kept.
+ * kelvra_get_fault_place fills `place` for index 0 .. count - 1 and returns 1,
+ * or 0 for an index beyond them. */
+KELVRA_API int64_t kelvra_fault_places(int64_t* open_edges, int64_t* non_manifold_edges,
+                                       int64_t* flipped_facets);
+KELVRA_API int32_t kelvra_get_fault_place(int64_t index, kelvra_fault_place* place);
+
+/* -- Picking points on the picture --
+ * Frame pixels are counted from the top-left corner of the top-left pixel:
+ * pixel (i, j) spans [i, i + 1) x [j, j + 1), its centre at (i + 0.5,
+ * j + 0.5), and the frame draws a point of current coordinates X, Y at
+ * (CenterX + X + 0.5, CenterY + Y + 0.5) there. */
+typedef struct kelvra_pick {
+    double x, y, z;   /* the point in the model's coordinates as built (X0, Y0, Z0) */
+    int32_t point;    /* the Points record (1-based) it snapped to, 0 when none */
+    int32_t triangle; /* the Triangles record (1-based, as the last frame left them) under it,
+                         0 when none */
+} kelvra_pick;        /* 32 bytes */
+
+/* Keeps, from the next stl_Render on, a record of the item each pixel of the
+ * frame shows (4 bytes a pixel), so that kelvra_pick_at answers at once on
+ * any model; 0 gives the memory back. Off by default: a frame then does no
+ * work for picking. Returns 1. */
+KELVRA_API int32_t kelvra_set_pick_record(int32_t on);
+
+/* The model point under frame position (x, y) as the last stl_Render drew it:
+ * 1 and *out set, or 0 with *out zeroed over the background, with no model,
+ * or after a new model or stl_SetData since that frame's store.
+ *   - surfaces: the point under (x, y) on the triangle painted at that pixel
+ *     (its weights taken from the current X, Y of its corners, the point
+ *     from their X0, Y0, Z0), point 0;
+ *   - lines: likewise on the triangle whose line is painted there;
+ *   - points: the point whose disc is painted there, triangle 0;
+ *   - with snap > 0, first: the nearest corner within snap pixels that the
+ *     frame shows (one of the items it painted within a pixel of the
+ *     corner's own pixel uses it), also off the model's edge; ties go to the
+ *     corner nearer the viewer (larger Z), then to the lower record. Its
+ *     triangle is the one that shows it. Snapping looks at most 64 pixels
+ *     away.
+ * `triangle` holds until the next frame reorders the records. With the
+ * record of kelvra_set_pick_record a pick reads a few pixels of it; without
+ * it the same answer is painted again from what the frame drew near (x, y). */
+KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out);
+
+/* Where the model point (x, y, z) as built lies on the frame now, in the
+ * frame pixels of kelvra_pick_at: CenterX + X + 0.5 and CenterY + Y + 0.5 of
+ * (X, Y, Z) = linear * (x, y, z) + offset of the view record, within 0.05
+ * pixel of where the frame draws it. Returns 1, or 0 with no model or an
+ * unknown view record (see kelvra_view), leaving *fx and *fy as they were. */
+KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -335,6 +431,12 @@ KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report*
                                        const int32_t* stop);
 KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
 
+/* After a run that returned KELVRA_REPORT_DONE, on the engine's thread: the
+ * faults the run found become the current model's (what kelvra_show_faults
+ * draws and kelvra_fault_places lists), when the job's model is still the
+ * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
+KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
+
 #ifdef __cplusplus
 }
 #define KELVRA_LAYOUT_ASSERT(cond) static_assert(cond, #cond)
@@ -397,12 +499,18 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_view) == 104);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, offset) == 72);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, reflected) == 96);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_view, known) == 100);
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_fault_place) == 40);
 
 KELVRA_LAYOUT_ASSERT(sizeof(kelvra_load_result) == 536);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, reserved) == 4);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_held) == 8);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, facets_announced) == 16);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_load_result, message) == 24);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_pick) == 32);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, z) == 16);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, point) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, triangle) == 28);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

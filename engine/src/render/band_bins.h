@@ -114,12 +114,23 @@ template <class Entry> class BandBins {
 
     // Calls draw(entry) for band b's primitives in painter's order.
     template <class Draw> void draw_band(int32_t b, Draw draw) const {
+        walk_band(b, [&](const Entry& e, const Piece&) { draw(e); });
+    }
+
+    // The same with each entry's item: draw(entry, i) for item i of the
+    // draw order that fill() made it from.
+    template <class Draw> void draw_band_items(int32_t b, Draw draw) const {
+        walk_band(b, [&](const Entry& e, const Piece& piece) { draw(e, piece.begin + e.pos); });
+    }
+
+  private:
+    template <class Draw> void walk_band(int32_t b, Draw draw) const {
         for (std::size_t p = 0; p < used_; ++p) {
             const Piece& piece = pieces_[p];
             const Entry* e = piece.entries.data() + piece.start[b];
             const Entry* const e_end = piece.entries.data() + piece.start[b + 1];
             if (piece.tall.empty()) {
-                for (; e < e_end; ++e) draw(*e);
+                for (; e < e_end; ++e) draw(*e, piece);
                 continue;
             }
             // Merge the band's own entries with the tall ones crossing it.
@@ -128,9 +139,9 @@ template <class Entry> class BandBins {
             for (;;) {
                 while (t != t_end && (t->lo > b || t->hi < b)) ++t;
                 if (e < e_end && (t == t_end || e->pos < t->e.pos)) {
-                    draw(*e++);
+                    draw(*e++, piece);
                 } else if (t != t_end) {
-                    draw((t++)->e);
+                    draw((t++)->e, piece);
                 } else {
                     break;
                 }
@@ -138,10 +149,10 @@ template <class Entry> class BandBins {
         }
     }
 
-  private:
     template <class Make>
     void fill_piece(std::size_t p, std::size_t begin, std::size_t end, Make& make) {
         Piece& piece = pieces_[p];
+        piece.begin = begin;
         Staged<Entry>* staged =
             stage_[static_cast<std::size_t>(omp_get_thread_num())].get(end - begin);
         std::vector<std::size_t>& start = piece.start;
@@ -180,6 +191,7 @@ template <class Entry> class BandBins {
         std::vector<std::size_t> start, next;
         std::vector<Staged<Entry>> tall; // over more than kTallBands bands, in order
         std::size_t kept = 0;            // entries and tall ones
+        std::size_t begin = 0;           // the first item of the draw order it was filled from
     };
     std::vector<Piece> pieces_;
     std::size_t used_ = 0;

@@ -2,8 +2,10 @@
 
 #include "background.h"
 #include "copy_frame.h"
+#include "fault_lines.h"
 #include "frame_buffers.h"
 #include "guarded.h"
+#include "painted_items.h"
 #include "parallel.h"
 #include "points.h"
 #include "store.h"
@@ -68,9 +70,10 @@ void order_bands(int32_t count, SizeOf size_of, std::vector<int32_t>& order,
     });
 }
 
-// Steps 8 and 9: every band paints its background, then its primitives.
+// Steps 8 and 9: every band paints its background, then its primitives,
+// and when asked the record of what each of its pixels shows.
 void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSettings& s,
-                const BinnedModel& model) {
+                const BinnedModel& model, uint32_t* items) {
     using namespace canvas::raster;
     const BackgroundPlan plan = plan_background(st, s, frame.width, frame.height);
     RenderScratch& sc = scratch();
@@ -114,18 +117,26 @@ void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSetti
                 break;
             case ModelKind::Lines:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
-                    draw_triangle(band, c, t.p, t.pixel, false, 0);
+                    draw_triangle(band, c, t.p, t.pixel & kColourBits, false, 0);
+                    if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::Surfaces:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
                     const uint32_t fill = t.pixel & kColourBits;
-                    draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
-                                  fill);
+                    if (!(t.pixel & kUnfilled))
+                        draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
+                                      fill);
+                    if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::None:
                 break;
+            }
+            if (items) {
+                const canvas::Surface record{items, frame.width, frame.height, frame.width * 4,
+                                             0,     0,           frame.width,  frame.height};
+                record_band(canvas::band(record, b * kBandRows, band.clip_y1), model.kind, b);
             }
         }
     });
@@ -195,7 +206,11 @@ void render(Store& st, const RenderSettings& given) {
     const canvas::Surface frame = canvas::select(st.image_dc);
     if (frame.width != model.width || frame.height != model.height) model = {};
 
-    if (frame.width > 0 && frame.height > 0) draw_frame(st, frame, s, model);
+    const bool drawn = frame.width > 0 && frame.height > 0;
+    uint32_t* items =
+        drawn && st.painted.record ? st.painted.items_for(frame.width, frame.height) : nullptr;
+    if (drawn) draw_frame(st, frame, s, model, items);
+    note_painted(st, drawn ? model : BinnedModel{}, frame, items != nullptr);
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
     // Selected again: the window procedure may have replaced the frame.

@@ -4,6 +4,7 @@
 #include "band_bins.h"
 #include "canvas.h"
 #include "depth_keys.h"
+#include "print_check.h"
 #include "raster.h"
 #include "scratch.h"
 
@@ -26,6 +27,12 @@ struct TriangleEntry {
 // In a surface triangle's pixel, above the colour: drawn with its outline.
 constexpr uint32_t kOutlined = 1u << 24;
 constexpr uint32_t kColourBits = 0xFFFFFFu;
+// Above those, the print check's: a triangle drawn only for the faults of
+// its edges (one facing away), and those faults, two bits a slot from
+// kEdgeFaultShift (mesh::EdgeFault), each edge p[slot] to p[(slot + 1) % 3].
+constexpr uint32_t kUnfilled = 1u << 25;
+constexpr int kEdgeFaultShift = 26;
+constexpr uint32_t kEdgeFaultBits = 0x3Fu << kEdgeFaultShift;
 
 // A disc's pixel box, x1 < x2 and y1 < y2, in one colour.
 struct DiscEntry {
@@ -52,7 +59,9 @@ struct RenderScratch {
     Scratch<Corner> corners; // X, Y of every point, record 0 included
     // Of the triangles a file gives, their depth and facing (see file_triangle).
     Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
-    Scratch<uint8_t> shade_of_file_triangle; // with lit shading
+    Scratch<uint8_t> shade_of_file_triangle;    // with lit shading
+    Scratch<uint8_t> overhang_of_file_triangle; // with overhangs shown
+    OverhangTest overhang_test{};               // of the last frame that showed them
     // The last frame met triangles whose corners lie apart; a file's model
     // has none.
     bool z_wanted = false;
@@ -64,6 +73,9 @@ struct RenderScratch {
     std::vector<KeySummary> summaries; // per piece
     BandBins<TriangleEntry> triangle_bins;
     BandBins<DiscEntry> disc_bins;
+    // The points frame's order of DrawPoints (null: the model's), until the
+    // next frame.
+    const KeyIndex* draw_point_order = nullptr;
     std::vector<int32_t> band_order; // the order the bands are drawn in
     std::vector<std::size_t> band_sizes;
 
@@ -71,10 +83,11 @@ struct RenderScratch {
     void release() {
         z.release(), corners.release();
         depth_of_file_triangle.release(), facing_of_file_triangle.release();
-        shade_of_file_triangle.release();
+        shade_of_file_triangle.release(), overhang_of_file_triangle.release();
         keys.release(), keys_spare.release(), sorted.release();
         std::vector<KeySummary>().swap(summaries);
         triangle_bins.release(), disc_bins.release();
+        draw_point_order = nullptr;
     }
 };
 

@@ -48,6 +48,7 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
     // A culled triangle is never drawn: its shade is not needed.
     if (out.shade && drawn)
         out.shade[k] = packed_weight(shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z));
+    if (out.overhang && drawn) out.overhang[k] = overhangs(*out.overhang_test, a, b, c);
 }
 
 // The order DrawPoints takes: the sorted pairs, or nullptr for the model's.
@@ -131,6 +132,7 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
     PointRecord* draw_points = st.draw_points.data();
     RenderScratch& sc = scratch();
     const KeyIndex* order = s.DepthSort ? point_order(points, count, sc) : nullptr;
+    sc.draw_point_order = order;
 
     const DiscStyle style{s.Gradient != 0,
                           s.ShowMarkers != 0,

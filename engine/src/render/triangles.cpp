@@ -50,6 +50,12 @@ struct TrianglePass {
     const float* depth_of_file;
     const float* facing_of_file;
     const uint8_t* shade_of_file; // with lit shading
+    // The print check: overhangs in their colour (surfaces), and the marks
+    // of the faults (lines and surfaces); both off by default.
+    const OverhangTest* overhang; // null: not shown
+    const uint8_t* overhang_of_file;
+    uint32_t overhang_pixel;
+    const FaultMarks* faults; // null: not shown
     KeyIndex* keys;
     TriangleRecord* sorted;
     KeyIndex* order; // the drawing order, or null for the array's
@@ -78,6 +84,10 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
     projection.reflected = st.view.reflected != 0;
+    if (surfaces && overhang_test(st, sc.overhang_test)) {
+        projection.overhang_test = &sc.overhang_test;
+        projection.overhang = sc.overhang_of_file_triangle.get(file_triangles);
+    }
     // The bins come later, about one entry for each triangle drawn.
     frame_promised() += count / (cull ? 2 : 1) * sizeof(TriangleEntry);
     // Then what only saves time, each read from the records where it does
@@ -116,6 +126,10 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.depth,
         projection.facing,
         projection.shade,
+        projection.overhang_test,
+        projection.overhang,
+        canvas::pixel_of(static_cast<canvas::Colorref>(st.print_check.overhang_color)),
+        shown_faults(st),
         keys,
         // Without room for a second copy the records are reordered in place.
         sort ? sc.sorted.try_get(count) : nullptr,
@@ -171,6 +185,18 @@ inline uint32_t weight_of(const TrianglePass& f, const TriangleRecord& t) {
     const PointRecord& b = f.points[corner_index(t.P2, f.n)];
     const PointRecord& c = f.points[corner_index(t.P3, f.n)];
     return shade_weight(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z);
+}
+
+// The print check's marks of triangle t, and whether it is an overhang.
+inline uint8_t marks_of(const TrianglePass& f, const TriangleRecord& t) {
+    uint32_t k;
+    return f.faults->marks_of(t, file_triangle(t, f.file_triangles, k) ? int64_t{k} : -1);
+}
+inline bool overhang_of(const TrianglePass& f, const TriangleRecord& t) {
+    uint32_t k;
+    if (file_triangle(t, f.file_triangles, k)) return f.overhang_of_file[k] != 0;
+    return overhangs(*f.overhang, f.points[corner_index(t.P1, f.n)],
+                     f.points[corner_index(t.P2, f.n)], f.points[corner_index(t.P3, f.n)]);
 }
 
 // Whether a surface triangle gets its outline: only where its fill still
@@ -238,6 +264,7 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
         have_corners = true;
     };
     bool visible = true;
+    const uint8_t marks = f.faults ? marks_of(f, t) : 0;
     if (f.cull) {
         uint32_t k;
         if (file_triangle(t, f.file_triangles, k)) {
@@ -247,6 +274,8 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
             t.Facing = facing_of(p1, p2, p3);
         }
         visible = faces_viewer(t.Facing, f.reflected);
+        // A facet wound against its shell shows from the side the shell faces.
+        if (marks & kFlippedMark) visible = !visible && (t.Facing < 0 || t.Facing > 0);
     }
     if (out) {
         out[i] = t;
@@ -259,12 +288,24 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
         if (f.cull && std::bit_cast<uint32_t>(r.Facing) != std::bit_cast<uint32_t>(t.Facing))
             r.Facing = t.Facing;
     }
-    if (!visible) return false;
+    const uint32_t edge_faults = uint32_t{marks & 0x3Fu} << kEdgeFaultShift;
+    if (!visible && edge_faults == 0) return false;
     if (!have_corners) read_corners();
     uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
-    if (f.lit) pixel = shaded(pixel, weight_of(f, t));
-    return triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, f.outlines, *f.bands, staged);
+    if (marks & kFlippedMark)
+        pixel = canvas::pixel_of(static_cast<canvas::Colorref>(kFlippedFacetColor));
+    else if (f.overhang && visible && overhang_of(f, t))
+        pixel = f.overhang_pixel;
+    if (f.lit && visible) pixel = shaded(pixel, weight_of(f, t));
+    if (!triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, f.outlines && visible, *f.bands, staged))
+        return false;
+    if (edge_faults == 0) return true;
+    // The faults' lines are two pixels wide, the second row below the first.
+    staged.e.pixel |= edge_faults | (visible ? 0 : kUnfilled);
+    const PointI* q = staged.e.p;
+    return f.bands->of(std::min({q[0].y, q[1].y, q[2].y}),
+                       int64_t{std::max({q[0].y, q[1].y, q[2].y})} + 1, staged.lo, staged.hi);
 }
 
 // Within a parallel region: every triangle of the drawing order gathered,
