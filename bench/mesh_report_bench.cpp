@@ -1,15 +1,15 @@
-// mesh_report_bench [FOLDER]: the mesh report of a 10 M-facet torus (binary,
+// mesh_report_bench [FOLDER [FACETS]]: the mesh report of a 10 M-facet torus (binary,
 // three points to a facet as a file load leaves them) through libkelvra,
 // beside floors measured in the same run:
 //   read    one parallel pass over the store's points and triangles;
 //   admesh  `admesh FILE`, start to end, beside `kelvra-info FILE`, the two
 //           run in turn.
 // Targets: the report within 0.5 s; kelvra-info at least 5 x faster than
-// admesh end to end (start, read, report); at most 48 bytes a facet of
-// memory beyond the store at the report's peak, all of it given back after.
+// admesh end to end (start, read, report) and at most 60 bytes a facet at
+// its peak (the whole process); at most 48 bytes a facet of memory beyond
+// the store at the report's peak, all of it given back after.
 // Exits with status 3 when a target is missed.
 #include "measure.h"
-#include "programs.h"
 #include "torus.h"
 
 #include <algorithm>
@@ -25,9 +25,12 @@
 #include <omp.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -53,6 +56,41 @@ double read_floor(int runs) {
     return best;
 }
 
+// Wall time of a program run to its end, its output thrown away; negative
+// when it cannot be started or fails. `peak` gets its resident memory's
+// high-water mark in bytes.
+double run_program(const std::vector<std::string>& args, double* peak = nullptr) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const double start = bench::now_seconds();
+    pid_t pid;
+    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return -1;
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (peak) *peak = static_cast<double>(usage.ru_maxrss) * 1024;
+    const double t = bench::now_seconds() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+bool found_on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t end = std::min(rest.find(':', at), rest.size());
+        if (::access((rest.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,8 +99,10 @@ int main(int argc, char** argv) {
         std::getenv("KELVRA_BENCH_RUNS") ? std::atoi(std::getenv("KELVRA_BENCH_RUNS")) : 5;
     const int program_runs = std::max(1, (runs + 1) / 2);
     std::filesystem::create_directories(folder);
-    const std::string path = folder + "/torus-10000000.stlb"; // shared with load_bench
-    if (bench::file_size(path) == 0 && bench::write_torus(path, 10'000'000, false) == 0) {
+    const int64_t size = argc > 2 ? std::atoll(argv[2]) : 10'000'000;
+    // The 10 M-facet model is shared with load_bench.
+    const std::string path = folder + "/torus-" + std::to_string(size) + ".stlb";
+    if (bench::file_size(path) == 0 && bench::write_torus(path, size, false) == 0) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
@@ -102,19 +142,26 @@ int main(int argc, char** argv) {
                 static_cast<long long>(r.vertices), static_cast<long long>(r.edges),
                 static_cast<long long>(r.shells), r.solid ? "solid" : "not solid");
 
-    if (!bench::found_on_path("admesh")) {
+    // The benchmark's own model goes first, so that no program meets a
+    // machine short of the memory (and the large pages) it holds.
+    stl_CreateCube();
+    double info_peak = 0;
+    if (run_program({KELVRA_INFO, path}, &info_peak) < 0) {
+        std::fprintf(stderr, "kelvra-info failed on %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("kelvra-info %6.1f bytes a facet at its peak   target <= 60: %s\n",
+                info_peak / facets, verdict(info_peak / facets <= 60));
+    if (!found_on_path("admesh")) {
         std::printf(
             "\nadmesh is not installed (Debian package admesh): no end-to-end comparison\n");
         return all_met ? 0 : 3;
     }
-    // The benchmark's own 10 M-facet model goes first, so that neither program
-    // meets a machine short of the memory (and the large pages) it holds.
-    stl_CreateCube();
     // In turn, so that both meet the same load on the machine.
     std::vector<double> ours, theirs;
     for (int i = 0; i < program_runs; ++i) {
-        ours.push_back(bench::run_program({KELVRA_INFO, path}));
-        theirs.push_back(bench::run_program({"admesh", path}));
+        ours.push_back(run_program({KELVRA_INFO, path}));
+        theirs.push_back(run_program({"admesh", path}));
     }
     const auto [ours_low, ours_high] = std::minmax_element(ours.begin(), ours.end());
     const auto [theirs_low, theirs_high] = std::minmax_element(theirs.begin(), theirs.end());

@@ -170,6 +170,8 @@ struct Mode {
 // as when the window is resized or a colour changes.
 double frame_ms(RenderSettings& s, int frames, bool turning) {
     float step = 0.013f;
+    // Turned as the viewer turns it: marked for the engine from start to end.
+    kelvra_set_turning(turning ? 1 : 0);
     stl_Render(&s);
     std::vector<double> t;
     for (int i = 0; i < frames; ++i) {
@@ -178,6 +180,7 @@ double frame_ms(RenderSettings& s, int frames, bool turning) {
         stl_Render(&s);
         t.push_back(ms_since(start));
     }
+    kelvra_set_turning(0);
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }

@@ -1,7 +1,7 @@
 #include "data.h"
 
-#include "mesh_report.h"
 #include "point_loops.h"
+#include "report/mesh_job.h"
 
 #include <cstring>
 

@@ -4,12 +4,16 @@
 // the store and hands over to an engine function, guarded so that no
 // exception reaches the caller.
 #include "guarded.h"
-#include "mesh_report.h"
 #include "pick.h"
+#include "render/frame.h"
+#include "report/mesh_job.h"
+#include "stl/file.h"
+#include "stl_reader.h"
 #include "store.h"
 #include "transforms.h"
 
 #include <kelvra/kelvra.h>
+#include <memory>
 #include <new>
 
 using engine::guarded;
@@ -57,6 +61,27 @@ KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void) {
         }
         return handle;
     });
+}
+
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path, kelvra_load_result* result) {
+    engine::LoadResult r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+    kelvra_mesh_job* job = guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
+        const std::string_view name = path != nullptr ? path : "";
+        auto handle = std::make_unique<kelvra_mesh_job>();
+        // ASCII goes through the model, as the reader builds it.
+        if (engine::stl::starts_with_solid(name)) {
+            r = engine::load_object_from_file(store(), name, {});
+            if (r.status == KELVRA_LOAD_OK || r.status == KELVRA_LOAD_TRUNCATED)
+                if (!engine::take_corners(store(), handle->job))
+                    r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+        } else {
+            r = engine::read_binary_job(name, handle->job);
+        }
+        const bool read = r.status == KELVRA_LOAD_OK || r.status == KELVRA_LOAD_TRUNCATED;
+        return read ? handle.release() : nullptr;
+    });
+    if (result != nullptr) engine::fill_load_record(r, *result);
+    return job;
 }
 
 KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report* report,
@@ -136,6 +161,10 @@ KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out
     if (!found) pick = {};
     if (out) *out = pick;
     return found ? 1 : 0;
+}
+
+KELVRA_API void kelvra_set_turning(int32_t turning) {
+    guarded([&] { engine::set_turning(turning != 0); });
 }
 
 } // extern "C"

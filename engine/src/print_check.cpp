@@ -1,6 +1,6 @@
 #include "print_check.h"
 
-#include "mesh_report.h"
+#include "report/mesh_job.h"
 #include "store.h"
 
 #include <algorithm>
@@ -108,10 +108,10 @@ std::shared_ptr<const FaultMarks> mark_faults(const mesh::MeshFaults& found,
 }
 
 std::shared_ptr<const FaultMarks> report_faults(const uint32_t* vertices, const uint32_t* taken,
-                                                std::size_t facets, std::size_t point_count,
-                                                uint64_t model) noexcept {
+                                                std::size_t facets, std::size_t vertex_count,
+                                                std::size_t point_count, uint64_t model) noexcept {
     try {
-        return mark_faults(mesh::find_faults(vertices, facets, point_count + 1), taken, point_count,
+        return mark_faults(mesh::find_faults(vertices, facets, vertex_count), taken, point_count,
                            model);
     } catch (const std::bad_alloc&) {
         return nullptr;

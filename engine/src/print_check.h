@@ -69,12 +69,12 @@ std::shared_ptr<const FaultMarks> mark_faults(const mesh::MeshFaults& found,
                                               const uint32_t* corners, std::size_t point_count,
                                               uint64_t model);
 
-// The faults of a report's facets: `vertices` names each corner's vertex by
-// a point index (kNoVertex for a corner left out), `taken` the corners' own
-// points. Null when memory is short.
+// The faults of a report's facets: `vertices` names each corner's vertex,
+// one of `vertex_count` (kNoVertex for a corner left out), `taken` the
+// corners' own points. Null when memory is short.
 std::shared_ptr<const FaultMarks> report_faults(const uint32_t* vertices, const uint32_t* taken,
-                                                std::size_t facets, std::size_t point_count,
-                                                uint64_t model) noexcept;
+                                                std::size_t facets, std::size_t vertex_count,
+                                                std::size_t point_count, uint64_t model) noexcept;
 
 struct PrintCheck {
     double overhang = 0; // degrees from the bed; 0: not shown

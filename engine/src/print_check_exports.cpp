@@ -1,7 +1,7 @@
 // The print check's extension exports: overhangs and the mesh's faults.
 #include "guarded.h"
-#include "mesh_report.h"
 #include "print_check.h"
+#include "report/mesh_job.h"
 #include "store.h"
 
 #include <kelvra/kelvra.h>

@@ -2,7 +2,7 @@
 
 #include "gradient.h"
 #include "huge_pages.h"
-#include "mesh_report.h"
+#include "report/mesh_job.h"
 #include "view.h"
 
 #include <algorithm>

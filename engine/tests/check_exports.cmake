@@ -2,10 +2,11 @@
 # Fails unless the library defines exactly its 28 stl_* exports and its
 # kelvra_* extensions, and nothing else, in its dynamic symbol table.
 set(extensions kelvra_background_size kelvra_model_units kelvra_move kelvra_set_shading kelvra_measure_mesh kelvra_mesh_job_begin
-  kelvra_mesh_job_run kelvra_mesh_job_free kelvra_view_get kelvra_view_set kelvra_reflect_y
+  kelvra_mesh_job_run kelvra_mesh_job_free kelvra_mesh_job_read kelvra_view_get kelvra_view_set kelvra_reflect_y
   kelvra_scale_to_fit kelvra_load_file kelvra_load_box_text kelvra_set_overhang
   kelvra_overhang_area kelvra_show_faults kelvra_fault_places kelvra_get_fault_place
-  kelvra_mesh_job_keep_faults kelvra_pick_at kelvra_project kelvra_set_pick_record)
+  kelvra_mesh_job_keep_faults kelvra_pick_at kelvra_project kelvra_set_pick_record
+  kelvra_set_turning)
 set(expected ${extensions}
   stl_CenterModel stl_ChangeSize stl_ChangeZ stl_CreateCube stl_CreateSphere
   stl_GetDLLVersion stl_GetDataArrays stl_GetDataPointers stl_GetPointCount

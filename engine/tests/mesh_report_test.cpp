@@ -39,6 +39,16 @@ kelvra_mesh_report measure() {
     return r;
 }
 
+// The report of the file itself, read into the report's own arrays.
+kelvra_mesh_report measure_file(const std::string& path) {
+    kelvra_mesh_report r{};
+    kelvra_mesh_job* job = kelvra_mesh_job_read(path.c_str(), nullptr);
+    EXPECT_NE(job, nullptr);
+    if (job != nullptr) EXPECT_EQ(kelvra_mesh_job_run(job, &r, nullptr), KELVRA_REPORT_DONE);
+    kelvra_mesh_job_free(job);
+    return r;
+}
+
 // The counts of a report, compared as one.
 struct Counts {
     int64_t facets, vertices, shells, edges, open, non_manifold, inconsistent, degenerate,
@@ -164,16 +174,18 @@ class MeshReportOfFile : public ::testing::TestWithParam<Case> {
     TempFolder dir;
 };
 
+// The model's report and the file's own, read without the model, agree.
 TEST_P(MeshReportOfFile, GivesTheKnownAnswers) {
     const Case& c = GetParam();
     load(dir, c.facets);
-    const kelvra_mesh_report r = measure();
-    EXPECT_EQ(counts_of(r), c.counts);
-    if (c.volume) {
-        EXPECT_DOUBLE_EQ(r.volume, *c.volume);
-    }
-    if (c.area) {
-        EXPECT_DOUBLE_EQ(r.area, *c.area);
+    for (const kelvra_mesh_report& r : {measure(), measure_file(dir / "model.stl")}) {
+        EXPECT_EQ(counts_of(r), c.counts);
+        if (c.volume) {
+            EXPECT_DOUBLE_EQ(r.volume, *c.volume);
+        }
+        if (c.area) {
+            EXPECT_DOUBLE_EQ(r.area, *c.area);
+        }
     }
 }
 
@@ -264,6 +276,49 @@ TEST(MeshReport, WithoutAModel) {
     EXPECT_EQ(r.facets, 0);
     EXPECT_EQ(kelvra_mesh_job_begin(), nullptr);
     kelvra_mesh_job_free(nullptr);
+}
+
+// Facets a millionth of a millionth across beside one a million away: each
+// keeps its own digits, whichever comes first.
+TEST(MeshReport, TheCountsAreTheSameInAnyFacetOrder) {
+    const float t = 1e-12f;
+    const Facets small = {{Vec{0, 0, 0}, Vec{t, 0, 0}, Vec{0, t, 0}},
+                          {Vec{t, 0, 0}, Vec{t, t, 0}, Vec{0, t, 0}},
+                          {Vec{0, 0, 0}, Vec{0, t, 0}, Vec{0, 0, t}},
+                          {Vec{0, 0, 0}, Vec{0, 0, t}, Vec{t, 0, 0}}};
+    const Facets far = {
+        {Vec{1e6f, 1e6f, 1e6f}, Vec{1e6f + 1, 1e6f, 1e6f}, Vec{1e6f, 1e6f + 1, 1e6f}}};
+    TempFolder dir;
+    std::optional<Counts> first;
+    for (const Facets& facets : {plus(small, far), plus(far, small)}) {
+        load(dir, facets);
+        for (const kelvra_mesh_report& r : {measure(), measure_file(dir / "model.stl")}) {
+            EXPECT_EQ(r.degenerate_facets, 0);
+            if (!first) first = counts_of(r);
+            EXPECT_EQ(counts_of(r), *first);
+        }
+    }
+}
+
+// A file the report cannot read is refused as the model reader refuses it.
+TEST(MeshReport, AFileThatCannotBeReadGivesNoJob) {
+    TempFolder dir;
+    const std::string huge = dir / "huge.stl";
+    std::string bytes(84, '\0');
+    bytes[80] = bytes[81] = bytes[82] = bytes[83] = '\xff';
+    write_text(huge, bytes);
+    struct Refused {
+        std::string path;
+        int32_t status;
+        const char* message;
+    };
+    for (const Refused& c : {Refused{dir / "missing.stl", KELVRA_LOAD_FILE_ERROR, "File not found"},
+                             Refused{huge, KELVRA_LOAD_NO_MEMORY, "Out of memory"}}) {
+        kelvra_load_result loaded;
+        EXPECT_EQ(kelvra_mesh_job_read(c.path.c_str(), &loaded), nullptr) << c.path;
+        EXPECT_EQ(loaded.status, c.status) << c.path;
+        EXPECT_STREQ(loaded.message, c.message);
+    }
 }
 
 // ---- A large mesh against a plain count ----

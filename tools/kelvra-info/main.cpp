@@ -101,12 +101,17 @@ int main(int argc, char** argv) {
     int status = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
+        // The report's own arrays rather than the viewer's model: a third of
+        // the memory.
         kelvra_load_result loaded;
-        kelvra_load_file(file.c_str(), &loaded);
+        kelvra_mesh_job* job = kelvra_mesh_job_read(file.c_str(), &loaded);
         std::string message = loaded.message;
         kelvra_mesh_report r;
         int32_t measured = KELVRA_REPORT_NO_MODEL;
-        if (loaded.status == KELVRA_LOAD_OK) measured = kelvra_measure_mesh(&r);
+        if (loaded.status == KELVRA_LOAD_OK)
+            measured =
+                job != nullptr ? kelvra_mesh_job_run(job, &r, nullptr) : KELVRA_REPORT_NO_MEMORY;
+        kelvra_mesh_job_free(job);
         if (measured != KELVRA_REPORT_DONE) {
             if (message.empty())
                 message = measured == KELVRA_REPORT_NO_MEMORY ? "Out of memory for the report"

@@ -120,6 +120,7 @@ void spin(Viewer& v) {
     call(v.ui.stop_timer);
     toggle(v.settings.Spin);
     if (v.settings.Spin) call(v.ui.start_timer, v.settings.Interval);
+    update_turning(v);
 }
 
 void spin_interval(Viewer& v) {

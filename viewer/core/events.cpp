@@ -96,6 +96,7 @@ void left_press(Viewer& v, bool over_canvas, Point position) {
     if (!over_canvas) return;
     v.dragging = true;
     v.last = position;
+    update_turning(v);
 }
 
 void pointer_move(Viewer& v, Point position) {
@@ -127,16 +128,19 @@ void pointer_move(Viewer& v, Point position) {
 
 void left_release(Viewer& v) {
     v.dragging = false;
+    update_turning(v);
     call(v.ui.focus_toolbar);
 }
 
 void middle_press(Viewer& v, Point position) {
     v.panning = true;
     v.pan_last = position;
+    update_turning(v);
 }
 
 void middle_release(Viewer& v) {
     v.panning = false;
+    update_turning(v);
 }
 
 void spin_tick(Viewer& v) {
@@ -148,6 +152,13 @@ void spin_tick(Viewer& v) {
     if (v.settings.RotateZ) stl_RotateAboutZAxis(&angle);
     render_now(v);
     refresh_list(v);
+}
+
+void update_turning(Viewer& v) {
+    const bool turning = v.dragging || v.panning || v.settings.Spin != 0;
+    if (turning == v.turning) return;
+    v.turning = turning;
+    kelvra_set_turning(turning ? 1 : 0);
 }
 
 void resized(Viewer& v) {

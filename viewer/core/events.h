@@ -42,6 +42,10 @@ void left_release(Viewer& v);
 void middle_press(Viewer& v, Point position);
 void middle_release(Viewer& v);
 void spin_tick(Viewer& v);
+// Tells the engine whether the model is being turned from frame to frame (a
+// drag or the spin), so that its frames keep their memory meanwhile; called
+// where one starts or ends.
+void update_turning(Viewer& v);
 void resized(Viewer& v);
 
 } // namespace viewer

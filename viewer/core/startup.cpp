@@ -58,6 +58,7 @@ void start(Viewer& v, uint32_t window) {
         }
     }
     if (s.Spin) call(v.ui.start_timer, s.Interval);
+    update_turning(v);
     load_current_model(v);
     // The first frame's time, over the title the load gave the window.
     show_frame_time(v);

@@ -49,6 +49,9 @@ struct Viewer {
     bool panning = false;
     Point pan_last{};
 
+    // What the engine was last told of turning (update_turning).
+    bool turning = false;
+
     int64_t counter_frequency = 1;
     int64_t start_counter = 0, end_counter = 0;
 

@@ -365,6 +365,14 @@ KELVRA_API int32_t kelvra_pick_at(float x, float y, float snap, kelvra_pick* out
  * unknown view record (see kelvra_view), leaving *fx and *fy as they were. */
 KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy);
 
+/* Whether the model is being turned from frame to frame (a drag, a spin, a
+ * held key): nonzero from the turn's start to its end, then 0 (the default).
+ * While it is set, the frames of a large model keep the memory each turned
+ * frame needs (about 75 bytes a facet) for the next; at 0 it is given back
+ * at once, and a frame gives it back after drawing. The picture is the same
+ * either way. */
+KELVRA_API void kelvra_set_turning(int32_t turning);
+
 /* -- The mesh report --
  * What the model is made of and whether it is a closed solid, from the
  * positions as built (X0, Y0, Z0), in the model's own units. Corners are one
@@ -374,8 +382,11 @@ KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float
  * every other figure. A facet with two corners on one vertex has no edges
  * and belongs to no shell.
  *
+ * Every count is the same in any order of the facets.
+ *
  * The caller owns the record. The report works on all cores, in memory of
- * its own (at most 48 bytes a facet), all freed before it returns. */
+ * its own (at most 48 bytes a facet and 12 a distinct vertex), all freed
+ * before it returns. */
 typedef struct kelvra_mesh_report {
     int64_t facets;             /* the model's triangles */
     int64_t vertices;           /* distinct corner positions */
@@ -436,6 +447,19 @@ KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
  * draws and kelvra_fault_places lists), when the job's model is still the
  * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
 KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
+
+/* A job on the STL file at `path` (a NUL-terminated name) rather than on the
+ * model, for a client that wants the report without the model: a binary
+ * file is read straight into the report's own arrays (each distinct corner
+ * once, three indices a facet), leaving the model as it is, with a third of
+ * the memory a model would take. An ASCII file is read into the model, as
+ * kelvra_load_file reads it (with no window to notify and no gradient), and
+ * the job begun on it. Fills *result (may be
+ * NULL) as kelvra_load_file does and shows no message box; gives NULL unless
+ * the file was read (KELVRA_LOAD_OK or KELVRA_LOAD_TRUNCATED), or when memory
+ * is short for the job. Run and free the job as above; it is stopped, as one
+ * begun on the model is, when a model is built. */
+KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path, kelvra_load_result* result);
 
 #ifdef __cplusplus
 }

@@ -218,4 +218,10 @@ void render(Store& st, const RenderSettings& given) {
     render_team().end_frame();
 }
 
+void set_turning(bool turning) {
+    drawing::RenderScratch& sc = drawing::scratch();
+    sc.turning = turning;
+    sc.rest();
+}
+
 } // namespace engine

@@ -31,4 +31,8 @@ struct Store;
 
 void render(Store& st, const RenderSettings& settings);
 
+// Whether the model is being turned (kelvra_set_turning); false gives back
+// what only turned frames need.
+void set_turning(bool turning);
+
 } // namespace engine

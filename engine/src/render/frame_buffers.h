@@ -54,6 +54,11 @@ struct Corner {
     float x, y;
 };
 
+// Models whose triangle records take this many bytes or more give back, at
+// rest, what their frames need only while they are made: below it, a few
+// tens of megabytes at most, they keep it and save the next frame its faults.
+constexpr std::size_t kKeptBelow = std::size_t{16} << 20;
+
 struct RenderScratch {
     Scratch<float> z;        // Z of every point, record 0 included, when a triangle needs it
     Scratch<Corner> corners; // X, Y of every point, record 0 included
@@ -78,6 +83,18 @@ struct RenderScratch {
     const KeyIndex* draw_point_order = nullptr;
     std::vector<int32_t> band_order; // the order the bands are drawn in
     std::vector<std::size_t> band_sizes;
+    // While the model is being turned (kelvra_set_turning) every frame sorts
+    // afresh, and a large model's keys, copies and corners are kept for the
+    // next one; at rest they go back to the system.
+    bool turning = false;
+    bool large_model = false; // the last frame's records were kKeptBelow bytes or more
+
+    // What only a turned frame needs, given back once a large model rests.
+    void rest() {
+        if (turning || !large_model) return;
+        sorted.release(), keys.release(), keys_spare.release();
+        corners.release(), z.release();
+    }
 
     // Everything above given back, as after a frame that ran out of memory.
     void release() {

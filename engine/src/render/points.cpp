@@ -1,6 +1,7 @@
 #include "points.h"
 
 #include "parallel.h"
+#include "prefetch.h"
 #include "shading.h"
 #include "triangles.h"
 
@@ -147,8 +148,8 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
         if (order && i + kRecordsAhead < end) {
             const char* ahead =
                 reinterpret_cast<const char*>(points + order[i + kRecordsAhead].index);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + sizeof(PointRecord) - 1);
+            prefetch(ahead);
+            prefetch(ahead + sizeof(PointRecord) - 1);
         }
         PointRecord r = points[order ? order[i].index : i + 1];
         r.ScreenX = r.X;

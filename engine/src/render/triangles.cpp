@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 #include "points.h"
+#include "prefetch.h"
 #include "shading.h"
 #include "stream_copy.h"
 
@@ -23,10 +24,6 @@ using canvas::raster::PointI;
 // known of their triangles, then the corners those records name (each read
 // from what was fetched earlier).
 constexpr std::size_t kRecordsAhead = 64, kKnownAhead = 44, kCornersAhead = 24;
-// The frames of models whose triangle records take this many bytes or more
-// give back what they only need while they are made: below it, a few tens
-// of megabytes at most, they keep it and save the next frame its faults.
-constexpr std::size_t kKeptBelow = std::size_t{16} << 20;
 // A culled frame packs the corners of all points when more than one of this
 // many of its triangles needed corners the frame before: packed, they are
 // read from a fifth of the memory, often from the cache.
@@ -151,27 +148,28 @@ inline Corner corner(const TrianglePass& f, int32_t point) {
 
 // The records, facings and corners that triangle i's successors read, asked
 // for ahead of them.
-inline void fetch_ahead(const TrianglePass& f, std::size_t i, std::size_t end) {
+[[gnu::always_inline]] inline void fetch_ahead(const TrianglePass& f, std::size_t i,
+                                               std::size_t end) {
     if (f.order && i + kRecordsAhead < end) {
         const char* ahead = reinterpret_cast<const char*>(f.tris + index_at(f, i + kRecordsAhead));
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + sizeof(TriangleRecord) - 1);
+        prefetch(ahead);
+        prefetch(ahead + sizeof(TriangleRecord) - 1);
     }
     // Culled triangles need no corners; for those of a file the facing says
     // so before the corners are asked for.
     if (f.cull && i + kKnownAhead < end) {
         uint32_t k;
         if (file_triangle(f.tris[index_at(f, i + kKnownAhead)], f.file_triangles, k))
-            __builtin_prefetch(f.facing_of_file + k);
+            prefetch(f.facing_of_file + k);
     }
     if (i + kCornersAhead < end) {
         const TriangleRecord& next = f.tris[index_at(f, i + kCornersAhead)];
         uint32_t k;
         const bool file = file_triangle(next, f.file_triangles, k);
         if (!f.cull || !file || faces_viewer(f.facing_of_file[k], f.reflected)) {
-            __builtin_prefetch(f.corner_bytes + corner_index(next.P1, f.n) * f.corner_stride);
-            __builtin_prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
-            if (f.lit && file) __builtin_prefetch(f.shade_of_file + k);
+            prefetch(f.corner_bytes + corner_index(next.P1, f.n) * f.corner_stride);
+            prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
+            if (f.lit && file) prefetch(f.shade_of_file + k);
         }
     }
 }
@@ -325,10 +323,10 @@ inline uint32_t depth_key(const TrianglePass& f, std::size_t i, std::size_t end,
     if (i + kCornersAhead < end) {
         const TriangleRecord& next = f.tris[i + 1 + kCornersAhead];
         if (file_triangle(next, f.file_triangles, k)) {
-            __builtin_prefetch(f.depth_of_file + k);
+            prefetch(f.depth_of_file + k);
         } else if (f.z) {
-            __builtin_prefetch(f.z + corner_index(next.P1, f.n));
-            __builtin_prefetch(f.z + corner_index(next.P3, f.n));
+            prefetch(f.z + corner_index(next.P1, f.n));
+            prefetch(f.z + corner_index(next.P3, f.n));
         }
     }
     const TriangleRecord& t = f.tris[i + 1];
@@ -461,16 +459,11 @@ BinnedModel prepare_triangles(Store& st, const RenderSettings& s, const Bands& b
             bin_all(f, bins, nullptr); // array order is drawing order: straight to the bins
     });
     if (f.sort) gather_sorted(f, sc);
-    // A large model's frame keeps between frames only what it draws from;
-    // the keys, the copies and the sort's spare half are made again by the
-    // next frame that needs them.
-    if (f.count * sizeof(TriangleRecord) >= kKeptBelow) {
-        sc.sorted.release();
-        sc.keys.release();
-        sc.keys_spare.release();
-        sc.corners.release();
-        sc.z.release();
-    }
+    // Unless the model is being turned, a large model's frame keeps only
+    // what it draws from; the keys, the copies and the sort's spare half are
+    // made again by the next frame that needs them.
+    sc.large_model = f.count * sizeof(TriangleRecord) >= kKeptBelow;
+    sc.rest();
     // Whether the next frame packs the corners: the triangles drawn are about
     // those that read theirs.
     if (f.cull) sc.corners_wanted = bins.kept() * kCorneredShare > f.count;

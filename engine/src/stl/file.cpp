@@ -49,8 +49,8 @@ const char* describe_open_error(int error, const std::string& path) {
     }
 }
 
-// The first five bytes name the form; a file that cannot be opened or read
-// gives zeros, so the binary reader is chosen and reports the failure.
+} // namespace
+
 bool starts_with_solid(std::string_view path) {
     File file;
     if (open_model(path, file) != nullptr) return false;
@@ -59,8 +59,6 @@ bool starts_with_solid(std::string_view path) {
     for (unsigned char& c : head) c = static_cast<unsigned char>(c | 0x20);
     return std::memcmp(head, "solid", 5) == 0;
 }
-
-} // namespace
 
 LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description) {
     file.close();

@@ -50,6 +50,11 @@ LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string
 // file access error".
 const char* open_model(std::string_view path, File& file);
 
+// Whether the file is read as ASCII: its first five bytes name the form. A
+// file that cannot be opened or read gives false, so the binary reader is
+// chosen and reports the failure.
+bool starts_with_solid(std::string_view path);
+
 // Reads up to `length` bytes at `offset`; what lies beyond the end of the file
 // reads as zeros. False on a read error.
 bool read_at(int fd, unsigned char* out, std::size_t length, uint64_t offset);
