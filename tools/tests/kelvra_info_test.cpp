@@ -209,7 +209,11 @@ TEST_F(KelvraInfo, OddFileNamesStayValidJson) {
 TEST_F(KelvraInfo, EveryKindReportsAsItsStlAnd3mfInMillimetres) {
     using namespace writers;
     const PolyMesh prism = l_prism();
-    std::string args = quoted(file("prism.stl", l_prism_facets()));
+    // The 3MF first: the files after it say their own units.
+    ASSERT_TRUE(
+        write_3mf(dir / "prism.3mf", mf_model(mf_object(1, prism), "<item objectid=\"1\"/>")));
+    std::string args =
+        quoted(dir / "prism.3mf") + " " + quoted(file("prism.stl", l_prism_facets()));
     for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
              {"prism.obj", obj(prism, ObjHabit::slashed)},
              {"prism.ply", ply(prism, PlyForm::big_endian)},
@@ -217,9 +221,6 @@ TEST_F(KelvraInfo, EveryKindReportsAsItsStlAnd3mfInMillimetres) {
         write_file(dir / name, bytes);
         args += " " + quoted(dir / name);
     }
-    ASSERT_TRUE(
-        write_3mf(dir / "prism.3mf", mf_model(mf_object(1, prism), "<item objectid=\"1\"/>")));
-    args += " " + quoted(dir / "prism.3mf");
     const Outcome o = run("--json " + args);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<QJsonObject> r = objects(o.out);

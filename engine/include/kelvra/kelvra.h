@@ -233,7 +233,8 @@ KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 #define KELVRA_UNITS_UNSTATED 0    /* the file states none (STL, OBJ, PLY, OFF; cube, sphere) */
 #define KELVRA_UNITS_MILLIMETRES 1 /* millimetres (3MF, whatever unit it names, is converted) */
 
-/* The unit the current model's coordinates are in, as its file states it;
+/* The unit the current model's coordinates are in, as its file states it, or
+ * those of the file kelvra_mesh_job_read read last, whichever came later;
  * KELVRA_UNITS_UNSTATED without a model. */
 KELVRA_API int32_t kelvra_model_units(void);
 
