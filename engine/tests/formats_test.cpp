@@ -3,6 +3,7 @@
 #include "formats/kind.h"
 #include "formats/load.h"
 #include "formats/polygons.h"
+#include "formats/three_mf_runs.h"
 #include "mesh_fixtures.h"
 #include "model_writers.h"
 #include "shapes.h"
@@ -352,6 +353,68 @@ TEST(FormatsPolygons, EarClippingCutsPolygonsThatAreNotConvexExactly) {
             EXPECT_DOUBLE_EQ(signed_sum, shoelace) << c.name << upside_down;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using engine::formats::three_mf::Model;
+using engine::formats::three_mf::PartReader;
+using engine::formats::three_mf::Run;
+
+// The part read by one parser, as a stream.
+Model read_whole(const std::string& text) {
+    Model m;
+    PartReader reader(m, 0, "3D/3dmodel.model");
+    EXPECT_TRUE(reader.feed(text.data(), text.size(), true)) << reader.error();
+    return m;
+}
+
+// The part read with its runs on every core, as a large part is read; false
+// when the text cannot be cut or a run does not fit.
+bool read_cut(const std::string& text, Model& m) {
+    std::vector<Run> runs;
+    if (!engine::formats::three_mf::read_runs(text.data(), text.size(), runs, 1)) return false;
+    PartReader reader(m, 0, "3D/3dmodel.model");
+    reader.use_runs(&runs);
+    std::size_t at = 0;
+    bool read = true;
+    for (const Run& run : runs) {
+        read = read && reader.feed(text.data() + at, run.begin - at, false);
+        at = run.end;
+    }
+    return read && reader.feed(text.data() + at, text.size() - at, true) && reader.took_every_run();
+}
+
+TEST(Formats3mfRuns, ReadOnEveryCoreTheyGiveWhatOneParserGives) {
+    const std::string model =
+        mf_model(mf_object(1, l_prism()) + mf_object(2, joined(l_prism(), l_prism({30, 0, 0}))),
+                 "<item objectid=\"1\"/><item objectid=\"2\"/>");
+    const Model whole = read_whole(model);
+    Model cut;
+    ASSERT_TRUE(read_cut(model, cut));
+    EXPECT_EQ(cut.xyz, whole.xyz);
+    EXPECT_EQ(cut.corners, whole.corners);
+    ASSERT_EQ(cut.objects.size(), 2u);
+    EXPECT_EQ(cut.objects[1].vertices, 24u);
+    EXPECT_EQ(cut.objects[1].triangles, 40u);
+
+    // Texts that cannot be cut safely are read whole.
+    for (const std::string& odd : {
+             std::string("<!-- <vertex x=\"1\" y=\"1\" z=\"1\"/> -->") + model,
+             model.substr(0, model.find("<resources>")) + "<![CDATA[<]]>" +
+                 model.substr(model.find("<resources>")),
+         }) {
+        Model m;
+        EXPECT_FALSE(read_cut(odd, m));
+    }
+    // A corner beyond its object's vertices is left to the whole reading,
+    // which says where it is.
+    std::string bad = model;
+    bad.replace(bad.find("v3=\"") + 4, 1, "99");
+    Model m;
+    EXPECT_FALSE(read_cut(bad, m));
 }
 
 } // namespace

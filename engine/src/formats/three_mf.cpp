@@ -7,6 +7,7 @@
 #include "readers.h"
 #include "store.h"
 #include "three_mf_model.h"
+#include "three_mf_runs.h"
 #include "zip_archive.h"
 
 #include <expat.h>
@@ -50,6 +51,46 @@ std::string start_part(ZipArchive& archive) {
     return found.target.empty() ? fallback : found.target;
 }
 
+// A part this large is inflated whole, and its long runs of vertices and
+// triangles read on every core.
+constexpr uint64_t kWholeFrom = uint64_t{4} << 20;
+
+// What reading a part adds to the model, to be taken back.
+struct Mark {
+    std::size_t xyz, corners, objects, items, named;
+};
+
+Mark mark(const three_mf::Model& m) {
+    return {m.xyz.size(), m.corners.size(), m.objects.size(), m.items.size(), m.named_parts.size()};
+}
+
+void take_back(three_mf::Model& m, const Mark& to) {
+    m.xyz.resize(to.xyz), m.corners.resize(to.corners), m.objects.resize(to.objects);
+    m.items.resize(to.items), m.named_parts.resize(to.named);
+}
+
+// The part's text read with its runs on every core; false, with the model
+// as it was, when the text cannot be cut or the reading fails (the part is
+// then read as a whole, which says what and where).
+bool read_in_runs(const std::string& text, three_mf::Model& model, int index,
+                  const std::string& name) {
+    std::vector<three_mf::Run> runs;
+    if (!three_mf::read_runs(text.data(), text.size(), runs) || runs.empty()) return false;
+    const Mark before = mark(model);
+    three_mf::PartReader reader(model, index, name);
+    reader.use_runs(&runs);
+    bool read = true;
+    std::size_t at = 0;
+    for (const three_mf::Run& run : runs) {
+        read = read && reader.feed(text.data() + at, run.begin - at, false);
+        at = run.end;
+    }
+    read = read && reader.feed(text.data() + at, text.size() - at, true);
+    if (read && reader.took_every_run()) return true;
+    take_back(model, before);
+    return false;
+}
+
 } // namespace
 
 ReadResult read_3mf(const char* data, std::size_t size, Mesh& out) {
@@ -65,12 +106,25 @@ ReadResult read_3mf(const char* data, std::size_t size, Mesh& out) {
                 return broken(k == 0 ? "the archive holds no 3D model (" + parts[k] + ")"
                                      : "the archive lacks the part " + parts[k] +
                                            " that the model names");
-            three_mf::PartReader reader(model, static_cast<int>(k), parts[k]);
-            const std::string failure = archive.stream(
-                *entry, [&](const char* p, std::size_t n) { return reader.feed(p, n, false); });
-            if (!reader.error().empty()) return broken(reader.error());
-            if (!failure.empty()) return broken(failure);
-            if (!reader.feed(nullptr, 0, true)) return broken(reader.error());
+            const int index = static_cast<int>(k);
+            if (archive.inflated_size(*entry) >= kWholeFrom) {
+                std::string failure;
+                const std::optional<std::string> text =
+                    archive.read_small(*entry, SIZE_MAX, failure);
+                if (!text) return broken(failure);
+                if (!read_in_runs(*text, model, index, parts[k])) {
+                    three_mf::PartReader reader(model, index, parts[k]);
+                    if (!reader.feed(text->data(), text->size(), true))
+                        return broken(reader.error());
+                }
+            } else {
+                three_mf::PartReader reader(model, index, parts[k]);
+                const std::string failure = archive.stream(
+                    *entry, [&](const char* p, std::size_t n) { return reader.feed(p, n, false); });
+                if (!reader.error().empty()) return broken(reader.error());
+                if (!failure.empty()) return broken(failure);
+                if (!reader.feed(nullptr, 0, true)) return broken(reader.error());
+            }
             // Parts the ones read so far name, each once.
             for (const std::string& named : model.named_parts)
                 if (std::find(parts.begin(), parts.end(), named) == parts.end())

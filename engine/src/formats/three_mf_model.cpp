@@ -79,10 +79,15 @@ void PartReader::fail(const std::string& what) {
 }
 
 bool PartReader::feed(const char* text, std::size_t size, bool last) {
+    // expat takes an int's worth at a time.
+    constexpr std::size_t kMost = std::size_t{1} << 28;
+    for (; size > kMost; text += kMost, size -= kMost)
+        if (!feed(text, kMost, false)) return false;
     if (!error_.empty()) return false;
-    if (XML_Parse(parser_, text, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) ==
-            XML_STATUS_ERROR &&
-        error_.empty())
+    const bool parsed = XML_Parse(parser_, text, static_cast<int>(size),
+                                  last ? XML_TRUE : XML_FALSE) != XML_STATUS_ERROR;
+    if (run_failed_) return false;
+    if (!parsed && error_.empty())
         error_ = here() + ": " + XML_ErrorString(XML_GetErrorCode(parser_));
     if (last && error_.empty() && model_.objects.empty() && index_ == 0 && model_.items.empty())
         error_ = name_ + " holds no model";
@@ -131,36 +136,22 @@ void PartReader::start(const char* name, const char** atts) {
     switch (parent) {
     case Where::vertices:
         if (core(name, "vertex")) {
-            float v[3] = {0, 0, 0};
-            int seen = 0;
-            for (int i = 0; atts[i]; i += 2)
-                for (int axis = 0; axis < 3; ++axis)
-                    if (named(atts[i], static_cast<char>('x' + axis))) {
-                        if (!number(atts[i + 1], v[axis]))
-                            return fail("a vertex coordinate is no number");
-                        seen |= 1 << axis;
-                    }
-            if (seen != 7) return fail("a vertex needs x, y and z");
+            float v[3];
+            if (const char* error = vertex_from(atts, v)) return fail(error);
             model_.xyz.insert(model_.xyz.end(), v, v + 3);
             ++object_->vertices;
         }
         break;
     case Where::triangles:
         if (core(name, "triangle")) {
-            uint32_t v[3] = {0, 0, 0};
-            int seen = 0;
-            for (int i = 0; atts[i]; i += 2)
-                if (atts[i][0] == 'v' && atts[i][1] >= '1' && atts[i][1] <= '3' && !atts[i][2]) {
-                    const int k = atts[i][1] - '1';
-                    if (!number(atts[i + 1], v[k])) return fail("a triangle corner is no index");
-                    if (v[k] >= object_->vertices)
-                        return fail("a triangle names vertex " + std::to_string(v[k]) +
-                                    ", but object " + std::to_string(object_->id) + " has " +
-                                    std::to_string(object_->vertices) +
-                                    " vertices (they count from 0)");
-                    seen |= 1 << k;
-                }
-            if (seen != 7) return fail("a triangle needs v1, v2 and v3");
+            uint32_t v[3];
+            if (const char* error = triangle_from(atts, v)) return fail(error);
+            for (uint32_t c : v)
+                if (c >= object_->vertices)
+                    return fail("a triangle names vertex " + std::to_string(c) + ", but object " +
+                                std::to_string(object_->id) + " has " +
+                                std::to_string(object_->vertices) +
+                                " vertices (they count from 0)");
             model_.corners.insert(model_.corners.end(), v, v + 3);
             ++object_->triangles;
         }
@@ -168,6 +159,7 @@ void PartReader::start(const char* name, const char** atts) {
     case Where::mesh:
         if (core(name, "vertices")) here = Where::vertices;
         if (core(name, "triangles")) here = Where::triangles;
+        if (here != Where::other) take_run(here == Where::triangles);
         break;
     case Where::components:
         if (core(name, "component")) reference(atts, object_->components);
@@ -216,6 +208,59 @@ void PartReader::end() {
     if (open_.empty()) return;
     if (open_.back() == Where::object) object_ = nullptr;
     open_.pop_back();
+}
+
+const char* vertex_from(const char** atts, float v[3]) {
+    v[0] = v[1] = v[2] = 0;
+    int seen = 0;
+    for (int i = 0; atts[i]; i += 2)
+        for (int axis = 0; axis < 3; ++axis)
+            if (named(atts[i], static_cast<char>('x' + axis))) {
+                if (!number(atts[i + 1], v[axis])) return "a vertex coordinate is no number";
+                seen |= 1 << axis;
+            }
+    return seen == 7 ? nullptr : "a vertex needs x, y and z";
+}
+
+const char* triangle_from(const char** atts, uint32_t v[3]) {
+    v[0] = v[1] = v[2] = 0;
+    int seen = 0;
+    for (int i = 0; atts[i]; i += 2)
+        if (atts[i][0] == 'v' && atts[i][1] >= '1' && atts[i][1] <= '3' && !atts[i][2]) {
+            const int k = atts[i][1] - '1';
+            if (!number(atts[i + 1], v[k])) return "a triangle corner is no index";
+            seen |= 1 << k;
+        }
+    return seen == 7 ? nullptr : "a triangle needs v1, v2 and v3";
+}
+
+void PartReader::use_runs(const std::vector<Run>* runs) {
+    runs_ = runs, next_run_ = 0, skipped_ = 0;
+}
+
+// The text of a run read already was left out of what this parser is fed:
+// the run is taken in where its start tag ends.
+void PartReader::take_run(bool triangles) {
+    if (runs_ == nullptr || next_run_ >= runs_->size()) return;
+    const Run& run = (*runs_)[next_run_];
+    const auto at = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser_)) +
+                    static_cast<std::size_t>(XML_GetCurrentByteCount(parser_)) + skipped_;
+    if (at != run.begin || run.triangles != triangles) return;
+    ++next_run_, skipped_ += run.end - run.begin;
+    if (!triangles) {
+        model_.xyz.insert(model_.xyz.end(), run.xyz.begin(), run.xyz.end());
+        object_->vertices += run.xyz.size() / 3;
+        return;
+    }
+    // A corner beyond the object's vertices is said with its line by the
+    // reading of the whole part as a stream.
+    if (run.most > object_->vertices) {
+        run_failed_ = true;
+        XML_StopParser(parser_, XML_FALSE);
+        return;
+    }
+    model_.corners.insert(model_.corners.end(), run.corners.begin(), run.corners.end());
+    object_->triangles += run.corners.size() / 3;
 }
 
 // ---- Putting the build together ----

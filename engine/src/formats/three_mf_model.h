@@ -43,6 +43,21 @@ struct Model {
     double millimetres_per_unit = 1;      // from the start part's unit
 };
 
+// The attributes of a vertex (x, y, z) and of a triangle (v1, v2, v3): the
+// values, or what is wrong with them.
+const char* vertex_from(const char** attributes, float v[3]);
+const char* triangle_from(const char** attributes, uint32_t v[3]);
+
+// A run of a part's text, the inside of a <vertices> or <triangles> element,
+// read on its own (three_mf_runs.h).
+struct Run {
+    bool triangles = false;
+    std::size_t begin = 0, end = 0; // from the end of its start tag to its end tag
+    std::vector<float> xyz;         // of a vertices run
+    std::vector<uint32_t> corners;  // of a triangles run
+    uint32_t most = 0;              // the largest corner + 1
+};
+
 // Reads one part into the model, a piece of its text at a time.
 class PartReader {
   public:
@@ -54,6 +69,13 @@ class PartReader {
     // False once the part is found wrong (error() says what and where).
     bool feed(const char* text, std::size_t size, bool last);
     const std::string& error() const { return error_; }
+
+    // Runs read already, in the order of the text; the text fed leaves out
+    // each run's inside. A run that does not fit its object stops the reading
+    // (run_failed), and the part is read again as a whole.
+    void use_runs(const std::vector<Run>* runs);
+    bool run_failed() const { return run_failed_; }
+    bool took_every_run() const { return runs_ == nullptr || next_run_ == runs_->size(); }
 
     // For the expat handlers.
     void start(const char* name, const char** attributes);
@@ -75,6 +97,7 @@ class PartReader {
     std::string here() const;
     bool read_matrix(const char* text, Matrix& m);
     void reference(const char** attributes, std::vector<Reference>& to);
+    void take_run(bool triangles);
 
     Model& model_;
     int index_;
@@ -83,6 +106,9 @@ class PartReader {
     std::vector<Where> open_;
     Object* object_ = nullptr; // the object being read
     std::string error_;
+    const std::vector<Run>* runs_ = nullptr;
+    std::size_t next_run_ = 0, skipped_ = 0; // the next run, and the bytes of those taken
+    bool run_failed_ = false;
 };
 
 // The build put together into `out`, in millimetres.

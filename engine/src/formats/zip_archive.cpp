@@ -67,6 +67,13 @@ std::string ZipArchive::name_of(uint64_t index) const {
     return name ? name : "?";
 }
 
+uint64_t ZipArchive::inflated_size(uint64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+    return st.size;
+}
+
 bool ZipArchive::take_budget(uint64_t bytes) {
     if (bytes > budget_) return false;
     budget_ -= bytes;
@@ -76,6 +83,9 @@ bool ZipArchive::take_budget(uint64_t bytes) {
 std::optional<std::string> ZipArchive::read_small(uint64_t index, std::size_t most,
                                                   std::string& error) {
     std::string text;
+    // What the entry says it holds, or as much of it as the bound allows.
+    text.reserve(
+        static_cast<std::size_t>(std::min<uint64_t>({inflated_size(index), most, budget_})));
     error = stream(index, [&](const char* p, std::size_t n) {
         if (text.size() + n > most) return false;
         text.append(p, n);

@@ -35,6 +35,9 @@ class ZipArchive {
     // are; a leading '/' is not part of it.
     std::optional<uint64_t> find(std::string_view name) const;
 
+    // What the entry says it inflates to.
+    uint64_t inflated_size(uint64_t index) const;
+
     // The whole entry, when it inflates to at most `most` bytes.
     std::optional<std::string> read_small(uint64_t index, std::size_t most, std::string& error);
 
