@@ -21,11 +21,18 @@ struct Options {
     std::string settings_file;                             // empty: the defaults
     std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order
     std::optional<float> rotate_x, rotate_y, rotate_z;
-    // A standard view in place of the fresh load's half turn.
+    // A standard view in place of the fresh load's top view.
     std::optional<viewer::View> view;
     // --thumbnail: shaded and in the isometric view unless told otherwise.
     bool thumbnail = false;
+    // --antialias N, 1 to 4; 0 when not given.
+    int antialias = 0;
+    // How many times smoother than the engine's own frame the picture is
+    // drawn: --antialias, else 3 for a thumbnail, else 1.
+    int smoothing() const { return antialias ? antialias : thumbnail ? kThumbnailSmoothing : 1; }
+    static constexpr int kThumbnailSmoothing = 3;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or an error text for a command line that makes no sense.

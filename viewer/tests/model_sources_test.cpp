@@ -1,7 +1,10 @@
 #include "core/controls.h"
 #include "core/model_sources.h"
+#include "guards.h"
 #include "model_writers.h"
 #include "viewer_fixture.h"
+
+#include <algorithm>
 
 #include <platform/text_field.h>
 
@@ -178,6 +181,39 @@ TEST_F(Sources, OpenDialogStartsInTheModelsFolderAndLoadsTheChoice) {
     EXPECT_EQ(rec.open_requests.back().file_name, "gear.stl");
 }
 
+// A file that holds no model says so in one note (the engine's box where it
+// speaks, and then no note), and does not join the recent files.
+TEST_F(Sources, AFileThatShowsNoModelSaysSoOnceAndIsNotRemembered) {
+    fs::create_directory(root / "m");
+    touch(root / "m" / "notes.stl", "these are notes, not a model\n");
+    touch(root / "m" / "empty.stl", "");
+    write_stl(root / "m" / "good.stl", 2);
+    MessageBoxRecorder boxes;
+    start();
+    for (const char* name : {"notes.stl", "empty.stl"}) {
+        const std::string path = (root / "m" / name).string();
+        rec.open_problems = 0;
+        viewer::drop_files(v, {path});
+        EXPECT_EQ(rec.open_problems, 1) << name;
+        EXPECT_FALSE(rec.open_problem.first.empty()) << name;
+        EXPECT_EQ(rec.open_problem.second, path);
+        EXPECT_TRUE(boxes.texts.empty()) << name << ": " << boxes.texts.front();
+        EXPECT_TRUE(std::find(v.recent_files.begin(), v.recent_files.end(), path) ==
+                    v.recent_files.end())
+            << name;
+    }
+    // A whole file takes the note away and is remembered.
+    viewer::drop_files(v, {(root / "m" / "good.stl").string()});
+    EXPECT_EQ(rec.open_problem.first, "");
+    EXPECT_EQ(v.recent_files.front(), (root / "m" / "good.stl").string());
+    // Where the engine's box speaks (a file gone by the time it is read), no note.
+    rec.open_problems = 0;
+    platform::copy_to_field(v.settings.rs.CFN, (root / "m" / "gone.stl").string());
+    viewer::run_command(v, viewer::id::kFile);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(rec.open_problems, 0);
+}
+
 TEST_F(Sources, AChosenPathIsKeptTo259Bytes) {
     std::string folder = root.string();
     while (folder.size() < 250) folder += "/deeper_folder";
@@ -200,7 +236,7 @@ TEST_F(Sources, TheFileCommandWithNoFileKeepsTheProgramGoing) {
     EXPECT_EQ(rec.captions[id::kFile], "File:  ");
 }
 
-TEST_F(Sources, EveryKindOpensAndABrokenFileSaysWhatAndWhereInABox) {
+TEST_F(Sources, EveryKindOpensAndABrokenFileSaysWhatAndWhere) {
     using namespace writers;
     const PolyMesh prism = l_prism();
     write_file(root / "prism.obj", obj(prism));
@@ -209,25 +245,18 @@ TEST_F(Sources, EveryKindOpensAndABrokenFileSaysWhatAndWhereInABox) {
     ASSERT_TRUE(
         write_3mf(root / "prism.3mf", mf_model(mf_object(1, prism), "<item objectid=\"1\"/>")));
     write_file(root / "broken.obj", "v 0 0 0\nf 1 2 3\n");
-    std::vector<std::string> boxes;
-    kelvra_set_message_box_hook(
-        [](const char* text, const char*, uint32_t, void* user) {
-            static_cast<std::vector<std::string>*>(user)->emplace_back(text);
-            return 1;
-        },
-        &boxes);
     start();
     for (const char* name : {"prism.obj", "prism.ply", "prism.off", "prism.3mf"}) {
         viewer::drop_files(v, {(root / name).string()});
         EXPECT_EQ(stl_GetTriangleCount(), 20) << name;
         EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / name).string());
     }
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(rec.open_problems, 0);
     const std::string broken = (root / "broken.obj").string();
     viewer::drop_files(v, {broken});
-    kelvra_set_message_box_hook(nullptr, nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "line 2: a face names vertex 2, but the file has 1 vertices\r\n" + broken);
+    EXPECT_EQ(rec.open_problems, 1);
+    EXPECT_EQ(rec.open_problem.first, "line 2: a face names vertex 2, but the file has 1 vertices");
+    EXPECT_EQ(rec.open_problem.second, broken);
     EXPECT_EQ(stl_GetTriangleCount(), 20); // the model before it stays
 }
 
