@@ -156,7 +156,10 @@ int main(int argc, char** argv) {
 
     const kelvra_load_result loaded = build_and_fit(o, s);
     int status = 0;
-    if (loaded.status != KELVRA_LOAD_OK) {
+    // A truncated file is drawn with the facets it holds, and said so.
+    if (loaded.status == KELVRA_LOAD_TRUNCATED)
+        std::fprintf(stderr, "kelvra-render: warning: %s: %s\n", o.model.c_str(), loaded.message);
+    if (loaded.status != KELVRA_LOAD_OK && loaded.status != KELVRA_LOAD_TRUNCATED) {
         std::fprintf(stderr, "kelvra-render: %s: %s\n", o.model.c_str(), loaded.message);
         status = 1;
     } else if (failed || stl_GetPointCount() < 0) {

@@ -325,11 +325,16 @@ TEST_F(KelvraRender, AModelWithNoFacetsFails) {
     std::ofstream(path("empty.stl")).flush();
     std::ofstream(path("notes.stl")) << "hello, this is no model\n";
     std::ofstream(path("solid.stl")) << "solid nothing\nendsolid nothing\n";
-    for (const char* name : {"empty.stl", "notes.stl", "solid.stl"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"empty.stl", ": The file is empty"},
+        {"notes.stl", ": The file ends inside its 84-byte header"},
+        {"solid.stl", " holds no facets"},
+    };
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         const Outcome r = run("--thumbnail 32 " + path(name) + " " + path("t.png"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(path(name) + " holds no facets"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(path(name) + why), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(path("t.png")));
     }
 }
@@ -428,6 +433,34 @@ TEST_F(KelvraRender, ThePictureIsWrittenInTheFormatItsNameSays) {
     EXPECT_EQ(frame->width, 24u);
     EXPECT_EQ(frame->height, 16u);
     for (int shift : {0, 8, 16}) EXPECT_NEAR(int(frame->at(0, 0) >> shift & 0xFF), 0xD3, 12);
+}
+
+// A thumbnail of a truncated file shows the facets it holds and says so;
+// a text file's count asks for nothing.
+TEST_F(KelvraRender, ATruncatedFileIsDrawnAndNamed) {
+    const std::string cut = path("cut.stl");
+    std::string bytes(84, '\0');
+    const uint32_t announced = 50'000'000, held = 2;
+    std::memcpy(&bytes[80], &announced, 4);
+    const float facets[2][12] = {{0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 10, 0},
+                                 {0, 0, 1, 10, 0, 0, 10, 10, 0, 0, 10, 0}};
+    for (const auto& f : facets)
+        bytes.append(reinterpret_cast<const char*>(f), sizeof f).append(2, '\0');
+    std::ofstream(cut, std::ios::binary) << bytes;
+    const Outcome r = run("--thumbnail 32 " + cut + " -o " + path("t.png"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + cut + ": The file holds " + std::to_string(held) +
+                         " of the 50000000 facets its header announces"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(path("t.png")));
+
+    std::ofstream(path("newlines.stl")) << std::string(100000, '\n');
+    const Outcome text = run(path("newlines.stl") + " -o " + path("n.png"));
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.err.find(path("newlines.stl") + ": Not an STL file"), std::string::npos)
+        << text.err;
+    EXPECT_FALSE(fs::exists(path("n.png")));
 }
 
 TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {

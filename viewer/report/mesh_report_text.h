@@ -40,6 +40,9 @@ mesh_report_lines(const kelvra_mesh_report& r, int32_t units = KELVRA_UNITS_UNST
 // `indent`, followed by the units note.
 std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& indent = "",
                              int32_t units = KELVRA_UNITS_UNSTATED);
+// The same of lines given.
+std::string mesh_report_text(const std::vector<std::pair<std::string, std::string>>& lines,
+                             const std::string& indent = "", int32_t units = KELVRA_UNITS_UNSTATED);
 
 // A measure for reading: about six significant digits, no exponent between
 // 1e-4 and 1e15 ("1047198", "0.001234", "12.5").

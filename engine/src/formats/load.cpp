@@ -133,6 +133,14 @@ LoadResult load_mesh_file(Store& s, std::string_view path, Kind kind, const Mode
     }
 }
 
+LoadResult probe_model_file(std::string_view path) {
+    const char* open_error = nullptr;
+    const Kind kind = kind_of_file(path, open_error);
+    if (open_error != nullptr || kind == Kind::stl) return engine::probe_model_file(path);
+    if (kind == Kind::none) return failed(KELVRA_LOAD_NOT_A_MODEL, {}, kNotAModel);
+    return loaded(0);
+}
+
 LoadResult load_model_file(Store& s, std::string_view path, const ModelInputs& inputs) {
     const char* open_error = nullptr;
     const Kind kind = kind_of_file(path, open_error);

@@ -26,6 +26,12 @@ LoadResult load_model_file(Store& s, std::string_view path, const ModelInputs& i
 // be opened or read (the STL reader's descriptions: "File not found", ...).
 Kind kind_of_file(std::string_view path, const char*& open_error);
 
+// What kelvra_probe_file tells of the file without touching the store: the
+// STL reader's judgement of an STL file's size against its count; a file of
+// another kind is OK here (its size says nothing of its facets), one of no
+// kind is not a model.
+LoadResult probe_model_file(std::string_view path);
+
 // Reads the file (of `kind`, not STL) and, when it is whole, replaces the
 // model with its mesh; otherwise the store is left as it was.
 LoadResult load_mesh_file(Store& s, std::string_view path, Kind kind, const ModelInputs& inputs);
