@@ -17,6 +17,7 @@
 #include <vector>
 #include <view/axes.h>
 #include <view/new_model.h>
+#include <view/print_check.h>
 #include <view/standard_views.h>
 
 namespace {
@@ -75,6 +76,8 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
             platform::copy_to_field(s.BGImage, picture);
     }
     for (const auto& [key, value] : o.sets) viewer::set_setting(s, key, value);
+    // A thumbnail shows the shape, not a print check.
+    if (o.thumbnail) s.Overhang = 0, s.ShowFaults = 0;
     return true;
 }
 
@@ -171,6 +174,11 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
+        viewer::apply_print_check(s);
+        if (s.ShowFaults) {
+            kelvra_mesh_report report; // the faults are the report's
+            kelvra_measure_mesh(&report);
+        }
         kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};

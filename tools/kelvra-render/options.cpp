@@ -43,6 +43,10 @@ const char* const kUsage =
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
     "                           Shading (1: lit by a light at the viewer)\n"
     "                           ShowAxes (1: the x, y, z axes in the lower left corner)\n"
+    "                           Overhang (degrees, 0 to 90: surfaces facing down more\n"
+    "                           steeply in OverhangColor; 0 off) OverhangColor\n"
+    "                           ShowFaults (1: open and non-manifold edges and flipped\n"
+    "                           facets marked); thumbnails ignore these three\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
     "                         turns of the picture after the fit (and the view), in the\n"
     "                           order x, y, z, about the frame's axes (x right, y down)\n"
@@ -66,6 +70,7 @@ struct RenderKey {
     const char* name;
     const char* takes; // null: any text
     int32_t lowest = INT32_MIN, highest = INT32_MAX;
+    bool real = false; // the range holds for the real number, not its rounding
 };
 
 constexpr const char* kFlag = "a number: 0 off, anything else on";
@@ -90,6 +95,9 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImage", nullptr},
     {"Shading", kFlag},
     {"ShowAxes", kFlag},
+    {"Overhang", "degrees from the bed, 0 (off) to 90", 0, 90, true},
+    {"OverhangColor", kColour},
+    {"ShowFaults", kFlag},
 };
 
 const RenderKey* find_render_key(const std::string& key) {
@@ -102,7 +110,8 @@ const RenderKey* find_render_key(const std::string& key) {
 std::string value_problem(const RenderKey& key, const std::string& value) {
     if (!key.takes) return {};
     if (viewer::has_leading_number(value)) {
-        const int32_t number = viewer::setting_int(value);
+        const double number =
+            key.real ? double{viewer::setting_float(value)} : double{viewer::setting_int(value)};
         if (number >= key.lowest && number <= key.highest) return {};
     }
     return "--set " + std::string(key.name) + "=" + value + ": " + key.name + " takes " + key.takes;

@@ -8,6 +8,7 @@
 #include "core/events.h"
 #include "core/measure_mode.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
 #include "view/new_model.h"
@@ -244,6 +245,9 @@ constexpr CommandAction kActions[] = {
     {id::kDimensions, toggle_dimensions},
     {id::kCopyMeasurements, copy_measurements},
     {id::kClearMeasurements, clear_measurements},
+    {id::kOverhangs, toggle_overhangs},
+    {id::kOverhangAngle, prompt_overhang},
+    {id::kShowFaults, toggle_faults},
 };
 
 } // namespace

@@ -92,6 +92,12 @@ constexpr CommandEntry kMoreCommands[] = {
      "Click points on the model for their distance, angle and the diameter through three", true},
     {id::kDimensions, "Dimensions", "Show the box of the model with its three sizes", true},
     {id::kCopyMeasurements, "Copy Measurements", "Copy the measured points and values as text"},
+    {id::kOverhangs, "Overhangs",
+     "Colour the surfaces that face down too steeply to print without support", true},
+    {id::kOverhangAngle, "Overhang Angle ...",
+     "The steepest slope from the bed that prints without support"},
+    {id::kShowFaults, "Show Faults",
+     "Mark open and non-manifold edges and flipped facets on the model", true},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
@@ -105,6 +111,9 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::S, true, id::kSavePicture},
     {Key::L, true, id::kShading},
     {Key::I, true, id::kMeshReport},
+    {Key::O, false, id::kOverhangs},
+    {Key::D, true, id::kOverhangAngle},
+    {Key::F, false, id::kShowFaults},
     {Key::Digit1, false, id::kViewFront},
     {Key::Digit1, true, id::kViewBack},
     {Key::Digit3, true, id::kViewLeft},
@@ -148,6 +157,8 @@ std::string_view key_name(Key key) {
         return "O";
     case Key::S:
         return "S";
+    case Key::F:
+        return "F";
     case Key::Digit0:
         return "0";
     case Key::Digit1:

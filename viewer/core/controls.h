@@ -37,6 +37,7 @@ inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kVi
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 inline constexpr int32_t kShowAxes = 575;
+inline constexpr int32_t kOverhangs = 570, kOverhangAngle = 571, kShowFaults = 572;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
 // Measuring.
@@ -83,6 +84,7 @@ enum class Key {
     L,
     O,
     S,
+    F,
     Digit0,
     Digit1,
     Digit3,

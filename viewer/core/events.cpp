@@ -2,9 +2,11 @@
 
 #include "core/data_views.h"
 #include "core/measure_mode.h"
+#include "core/print_check.h"
 #include "settings/number_format.h"
 #include "view/axes.h"
 #include "view/new_model.h"
+#include "view/print_check.h"
 
 #include <algorithm>
 #include <optional>
@@ -61,6 +63,8 @@ void refresh_list(Viewer& v) {
 void render_now(Viewer& v) {
     v.start_counter = platform::counter_now();
     kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
+    apply_print_check(v.settings);
+    update_readout(v);
     stl_Render(&v.settings.rs);
     if (v.settings.ShowAxes) draw_axes(v.settings.rs.TargetDC);
     call(v.ui.repaint_canvas);
@@ -80,6 +84,7 @@ void model_changed(Viewer& v) {
     v.measurement = {};
     v.box.reset();
     v.box_known = false;
+    v.overhang_area_known = false;
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
     // Triangle rows show corner indices up to the point count.

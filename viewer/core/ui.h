@@ -135,6 +135,11 @@ struct Ui {
     std::function<void()> show_mesh_report;
     // A model has been built and shown: what follows the model catches up.
     std::function<void()> model_built;
+    // The faults are to be shown: the mesh report measures the model if it
+    // has not, and its faults appear when it ends.
+    std::function<void()> faults_wanted;
+    // The text drawn over a corner of the picture; "" for none.
+    std::function<void(const std::string&)> set_readout;
 
     // The model file to watch for saves after every load; "" for none.
     std::function<void(const std::string&)> follow_file;

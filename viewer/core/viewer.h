@@ -71,6 +71,13 @@ struct Viewer {
     std::vector<std::string> recent_files;
     bool recent_in_file = false; // the settings file holds their section
 
+    // The angle the overhang switch turns on with: the last one shown.
+    float overhang_to_show = 45;
+    // The overhang area of the model on screen at overhang_area_angle.
+    bool overhang_area_known = false;
+    float overhang_area_angle = 0;
+    double overhang_area = 0;
+
     // The engine's tables as the last UM_MODEL_CHANGED reported them.
     PointRecord* points = nullptr;
     int32_t point_count = 0;

@@ -23,6 +23,10 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
+    // A line of text drawn over the picture's bottom-right corner, not into
+    // it; "" for none.
+    void set_readout(const QString& text);
+    const QString& readout() const { return readout_; }
 
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
@@ -49,6 +53,7 @@ class CanvasWidget : public QWidget {
 
     uint32_t dc_ = 0;
     QImage image_;
+    QString readout_;
 };
 
 } // namespace viewer_qt

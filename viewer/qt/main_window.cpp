@@ -8,6 +8,7 @@
 #include "core/follow_file.h"
 #include "core/measure_overlay.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/settings_file.h"
 #include "core/startup.h"
 #include "qt/canvas_widget.h"
@@ -98,6 +99,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_O;
     case K::S:
         return Qt::Key_S;
+    case K::F:
+        return Qt::Key_F;
     case K::Digit0:
         return Qt::Key_0;
     case K::Digit1:
@@ -260,6 +263,7 @@ void MainWindow::connect_ui() {
         if (it != menu_.items.end()) it->second->setChecked(checked);
         auto more = more_.actions.find(id);
         if (more != more_.actions.end()) more->second->setChecked(checked);
+        if (id == viewer::id::kShowFaults && mesh_report_) mesh_report_->show_faults(checked);
     };
     ui.set_button_checked = [this](int32_t id, bool checked) {
         auto it = toolbar_.buttons.find(id);
@@ -292,14 +296,30 @@ void MainWindow::connect_ui() {
         show_open_problem(why, path);
     };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
-    ui.show_mesh_report = [this] {
-        if (!mesh_report_)
-            mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
-        mesh_report_->open();
-    };
+    ui.show_mesh_report = [this] { report_window().open(); };
     ui.model_built = [this] {
-        if (mesh_report_) mesh_report_->model_built();
+        if (mesh_report_ || v_.settings.ShowFaults) report_window().model_built();
     };
+    ui.faults_wanted = [this] { report_window().show_faults(true); };
+    ui.set_readout = [this](const std::string& text) { canvas_->set_readout(qs(text)); };
+}
+
+MeshReportWindow& MainWindow::report_window() {
+    if (mesh_report_) return *mesh_report_;
+    mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
+    mesh_report_->on_show_faults = [this](bool on) {
+        if (on != (v_.settings.ShowFaults != 0)) run_command(viewer::id::kShowFaults);
+    };
+    mesh_report_->on_faults_kept = [this] {
+        if (v_.settings.ShowFaults) viewer::render_now(v_);
+    };
+    mesh_report_->on_go_to = [this](int64_t index, double model_size) {
+        if (viewer::go_to_fault(index, model_size, canvas_->image().width(),
+                                canvas_->image().height()))
+            viewer::render_now(v_);
+    };
+    mesh_report_->show_faults(v_.settings.ShowFaults != 0);
+    return *mesh_report_;
 }
 
 QString MainWindow::model_name() const {
