@@ -4,6 +4,7 @@
 
 #include <kelvra/kelvra.h>
 #include <string>
+#include <vector>
 
 namespace kelvra_info {
 
@@ -20,6 +21,14 @@ std::string verdict(const kelvra_mesh_report& r, const Truncation* truncated);
 std::string report_json(const std::string& file, const kelvra_mesh_report& r,
                         const Truncation* truncated = nullptr,
                         int32_t units = KELVRA_UNITS_UNSTATED);
+
+// The figures of sections of one model, as a JSON list of objects.
+struct MeasuredSection {
+    int32_t axis;
+    double at;
+    kelvra_section_figures figures;
+};
+std::string sections_json(const std::vector<MeasuredSection>& sections);
 
 // The object for a file that was not read: its name and the engine's message.
 std::string error_json(const std::string& file, const std::string& message);
