@@ -135,6 +135,7 @@ void pointer_move(Viewer& v, Point position) {
         v.dragging = true;
         v.last = *v.click;
         v.click.reset();
+        update_turning(v);
     }
     if (!v.dragging) return;
     v.step = {v.last.x - position.x, v.last.y - position.y};
