@@ -94,7 +94,7 @@ TEST_F(LoadResult, GivesTheStoreOfTheExportAndItsBoxAsAResult) {
         {"binary", file("b.stl", binary_stl(2, 2)), KELVRA_LOAD_OK, 2, 2, ""},
         {"ascii", file("a.stl", ascii), KELVRA_LOAD_OK, 2, 2, ""},
         {"missing", folder / "missing.stl", KELVRA_LOAD_FILE_ERROR, 0, 0, "File not found"},
-        {"folder", folder.path(), KELVRA_LOAD_FILE_ERROR, 0, 0, "Permission denied"},
+        {"folder", folder.path(), KELVRA_LOAD_FILE_ERROR, 0, 0, "Is a directory"},
         {"count_beyond_any_memory", file("huge.stl", binary_stl(0xFFFFFFFFu, 0)),
          KELVRA_LOAD_NO_MEMORY, 0, 0, "Out of memory"},
         {"ascii_past_end", file("cut.stl", "solid c\nfacet\nouter loop\nvertex 1 2 3\nendfacet\n"),

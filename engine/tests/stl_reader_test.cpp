@@ -355,7 +355,7 @@ TEST_F(ReaderTest, OpenFailuresNameTheCauseAndKeepThePreviousModel) {
         {"missing_file", folder / "missing.stl", "File not found"},
         {"missing_folder", folder / "no/such/folder/part.stl", "Path not found"},
         {"file_as_folder", existing + "/part.stl", "Path not found"},
-        {"folder", folder.path(), "Permission denied"},
+        {"folder", folder.path(), "Is a directory"},
     };
     watch_model_changes();
     load(file("good.stl", binary_stl("b", 2, kTwo)));

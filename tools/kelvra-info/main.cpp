@@ -21,6 +21,7 @@ const char* const kUsage =
     "\n"
     "  --json      one JSON object a file, one a line, in the order given\n"
     "  -h, --help  this text\n"
+    "  --version   the program's and the engine's versions\n"
     "  --          the arguments after it are files, whatever they start with\n"
     "\n"
     "Corners at bit-identical positions are one vertex (-0 and +0 alike); an\n"
@@ -70,6 +71,20 @@ const char* const kUsage =
     "Exit status: 0 when every file was read, 1 when one was not (the\n"
     "message on standard error), 2 for a bad command line.\n";
 
+// One line saying what is wrong, one saying where to look, as GNU tools do.
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "kelvra-info: %s\nTry 'kelvra-info --help' for more information.\n",
+                 what.c_str());
+    return 2;
+}
+
+std::string engine_version() {
+    BSTR version = stl_GetDLLVersion();
+    std::string text = version ? std::string(version, SysStringByteLen(version)) : "";
+    SysFreeString(version);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,19 +98,19 @@ int main(int argc, char** argv) {
         } else if (options && (a == "-h" || a == "--help")) {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (options && a == "--version") {
+            std::printf("kelvra-info 2.0, engine %s\n", engine_version().c_str());
+            return 0;
         } else if (options && a == "--json") {
             json = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "kelvra-info: unknown option %s (see kelvra-info --help)\n",
-                         a.c_str());
-            return 2;
+            return usage_error("unrecognized option '" + a + "'");
         } else {
             files.push_back(a);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "kelvra-info: no file given (see kelvra-info --help)\n");
-        return 2;
+        return usage_error("no file given");
     }
 
     int status = 0;

@@ -14,6 +14,7 @@
 #include <settings/settings.h>
 #include <string>
 #include <vector>
+#include <view/axes.h>
 #include <view/new_model.h>
 #include <view/standard_views.h>
 
@@ -76,8 +77,9 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
     return true;
 }
 
-// The model in view as the viewer shows a new one, or, for a standard view,
-// as the view command shows it; then the asked turns. What the load found.
+// The model in view as the viewer shows a new one (from the top), or, for a
+// standard view, as the view command shows it; then the asked turns, composed
+// in the view record and placed in one pass. What the load found.
 kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
     const kelvra_load_result loaded = viewer::build_model(o.source, o.model, s.rs.GradientDir);
     const std::optional<viewer::View> view = o.view        ? o.view
@@ -91,19 +93,21 @@ kelvra_load_result build_and_fit(const Options& o, const viewer::Settings& s) {
     } else {
         viewer::fit_new_model(frame);
     }
-    if (o.rotate_x) {
-        float a = *o.rotate_x;
-        stl_RotateAboutXAxis(&a);
-    }
-    if (o.rotate_y) {
-        float a = *o.rotate_y;
-        stl_RotateAboutYAxis(&a);
-    }
-    if (o.rotate_z) {
-        float a = *o.rotate_z;
-        stl_RotateAboutZAxis(&a);
-    }
+    if (!o.rotate_x && !o.rotate_y && !o.rotate_z) return loaded;
+    kelvra_view record{};
+    if (!kelvra_view_get(&record)) return loaded;
+    if (o.rotate_x) record = viewer::turned(record, viewer::Axis::X, *o.rotate_x);
+    if (o.rotate_y) record = viewer::turned(record, viewer::Axis::Y, *o.rotate_y);
+    if (o.rotate_z) record = viewer::turned(record, viewer::Axis::Z, *o.rotate_z);
+    kelvra_view_set(&record);
     return loaded;
+}
+
+// One line saying what is wrong, one saying where to look, as GNU tools do.
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "kelvra-render: %s\nTry 'kelvra-render --help' for more information.\n",
+                 what.c_str());
+    return 2;
 }
 
 } // namespace
@@ -115,19 +119,20 @@ int main(int argc, char** argv) {
         std::fputs(kelvra_render::kUsage, stdout);
         return 0;
     }
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "kelvra-render: %s\n\n%s", parsed.error.c_str(),
-                     kelvra_render::kUsage);
-        return 2;
+    if (parsed.options.version) {
+        BSTR version = stl_GetDLLVersion();
+        std::printf("kelvra-render 2.0, engine %.*s\n",
+                    version ? static_cast<int>(SysStringByteLen(version)) : 0,
+                    version ? version : "");
+        SysFreeString(version);
+        return 0;
     }
+    if (!parsed.error.empty()) return usage_error(parsed.error);
     const Options& o = parsed.options;
 
     viewer::Settings s;
     std::string error;
-    if (!make_settings(o, s, error)) {
-        std::fprintf(stderr, "kelvra-render: %s\n\n%s", error.c_str(), kelvra_render::kUsage);
-        return 2;
-    }
+    if (!make_settings(o, s, error)) return usage_error(error);
 
     bool failed = false;
     kelvra_set_message_box_hook(report, &failed);
@@ -163,6 +168,7 @@ int main(int argc, char** argv) {
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
         stl_Render(&s.rs);
+        if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);
         // A frame that said "Out of memory" shows only the background: no

@@ -23,8 +23,15 @@ const char* const kUsage =
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
-    "  --view NAME            front, back, left, right, top, bottom or iso: the model\n"
-    "                         refitted and turned so that that side faces the viewer\n"
+    "  --view NAME            the model refitted and seen from one side instead of\n"
+    "                         from the top (+x right, +y up, seen from +z):\n"
+    "                           front   from -y: x right, z up\n"
+    "                           back    from +y: -x right, z up\n"
+    "                           right   from +x: y right, z up\n"
+    "                           left    from -x: -y right, z up\n"
+    "                           top     from +z: x right, y up\n"
+    "                           bottom  from -z: x right, -y up\n"
+    "                           iso     from (1, -1, 1), z up: front, right and top\n"
     "  --settings FILE        a viewer settings file (section \"All\"); its relative\n"
     "                           BGImage is found beside it or in the viewer's data folder\n"
     "  --set KEY=VALUE        one drawing setting, after --settings; repeatable. Keys:\n"
@@ -32,9 +39,13 @@ const char* const kUsage =
     "                           TriangleColor BGColor BackFaceCull DepthSort PointSize\n"
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
     "                           Shading (1: lit by a light at the viewer)\n"
+    "                           ShowAxes (1: the x, y, z axes in the lower left corner)\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
-    "                         turns after the fit (and the view), in the order x, y, z\n"
+    "                         turns of the picture after the fit (and the view), in the\n"
+    "                           order x, y, z, about the frame's axes (x right, y down)\n"
     "  --help                 this text\n"
+    "  --version              the program's and the engine's versions\n"
+    "  --                     the arguments after it are files, whatever they start with\n"
     "\n"
     "Values are numbers as the settings file holds them (3, 2.5, &HFF): Details 1 to\n"
     "3, GradientDir 1 to 6, flags 0 or not 0, colours red + 256 x green + 65536 x\n"
@@ -75,6 +86,7 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImageFit", kFlag},
     {"BGImage", nullptr},
     {"Shading", kFlag},
+    {"ShowAxes", kFlag},
 };
 
 const RenderKey* find_render_key(const std::string& key) {
@@ -154,8 +166,13 @@ Parsed parse_options(const std::vector<std::string>& args) {
         p.error = std::move(why);
         return p;
     };
+    bool options = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (!options) {
+            positional.push_back(a);
+            continue;
+        }
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) return false;
             out = args[++i];
@@ -165,6 +182,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             o.help = true;
             return p;
+        } else if (a == "--version") {
+            o.version = true;
+            return p;
+        } else if (a == "--") {
+            options = false;
         } else if (a == "--cube") {
             cube = true;
         } else if (a == "--sphere") {
@@ -201,7 +223,7 @@ Parsed parse_options(const std::vector<std::string>& args) {
             if (!value(v) || !parse_angle(v, angle)) return fail(a + " needs an angle in radians");
             (a == "--rotate-x" ? o.rotate_x : a == "--rotate-y" ? o.rotate_y : o.rotate_z) = angle;
         } else if (a.size() > 1 && a[0] == '-') {
-            return fail("unknown option " + a);
+            return fail("unrecognized option '" + a + "'");
         } else {
             positional.push_back(a);
         }

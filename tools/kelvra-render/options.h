@@ -21,11 +21,12 @@ struct Options {
     std::string settings_file;                             // empty: the defaults
     std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order
     std::optional<float> rotate_x, rotate_y, rotate_z;
-    // A standard view in place of the fresh load's half turn.
+    // A standard view in place of the fresh load's top view.
     std::optional<viewer::View> view;
     // --thumbnail: shaded and in the isometric view unless told otherwise.
     bool thumbnail = false;
     bool help = false;
+    bool version = false;
 };
 
 // The options, or an error text for a command line that makes no sense.

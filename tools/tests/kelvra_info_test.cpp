@@ -185,9 +185,20 @@ TEST_F(KelvraInfo, BadCommandLines) {
          {std::string(), "--frobnicate " + quoted(file("a.stl", fixtures::cube()))}) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 2) << args;
-        EXPECT_NE(o.err.find("kelvra-info: "), std::string::npos);
+        EXPECT_EQ(o.err, std::string(args.empty() ? "kelvra-info: no file given"
+                                                  : "kelvra-info: unrecognized option "
+                                                    "'--frobnicate'") +
+                             "\nTry 'kelvra-info --help' for more information.\n");
         EXPECT_TRUE(o.out.empty());
     }
+    EXPECT_EQ(run("--version").out, "kelvra-info 2.0, engine 2.0\n");
+    // A folder is one line, PROGRAM: PATH: reason, and the same reason in the JSON.
+    const std::string folder = dir / "folder.stl";
+    std::filesystem::create_directory(folder);
+    const Outcome o = run("--json " + quoted(folder));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "kelvra-info: " + folder + ": Is a directory\n");
+    EXPECT_EQ(o.out, "{\"file\":\"" + folder + "\",\"error\":\"Is a directory\"}\n");
     // After "--" a name that starts with a dash is a file.
     const Outcome dashed = run("-- " + quoted(file("-x.stl", fixtures::cube())));
     EXPECT_EQ(dashed.status, 0) << dashed.err;

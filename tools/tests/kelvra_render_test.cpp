@@ -1,6 +1,7 @@
 // kelvra-render run as a program: what it writes, what it refuses, and one
 // frame compared with a reviewed golden picture.
 #include "fifo.h"
+#include "png_picture.h"
 #include "temp_folder.h"
 
 #include <cstdio> // before jpeglib.h, which needs FILE
@@ -54,25 +55,6 @@ std::string output_of(const std::string& command) {
         while (fgets(buf, sizeof buf, pipe)) out += buf;
         pclose(pipe);
     }
-    return out;
-}
-
-struct Rgb {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> bytes;
-    uint32_t at(uint32_t x, uint32_t y) const {
-        const uint8_t* p = &bytes[(std::size_t(y) * width + x) * 3];
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
-};
-
-std::optional<Rgb> read_png(const std::string& file) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    Rgb out{image.width, image.height, std::vector<uint8_t>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr)) return std::nullopt;
     return out;
 }
 
@@ -147,29 +129,34 @@ void write_grid(const std::string& file, const std::string& extra = "") {
     for (int i = 0; i < 200; ++i) {
         const int x = i % 20, y = i / 20, z = (i * 7) % 5;
         std::ostringstream v;
-        // Wound to face the viewer after the half turn every model gets.
+        // Wound to face +z, the viewer of the top view every model opens in.
         v << "   vertex " << x << " " << y << " " << z << "\n"
-          << "   vertex " << x << " " << y + 1 << " " << z << "\n"
-          << "   vertex " << x + 1 << " " << y << " " << z + 1 << "\n";
+          << "   vertex " << x + 1 << " " << y << " " << z + 1 << "\n"
+          << "   vertex " << x << " " << y + 1 << " " << z << "\n";
         facet(v.str());
         if (i == 100 && !extra.empty()) facet(extra);
     }
     out << "endsolid grid\n";
 }
 
-// A facet with a corner beyond the float range (read as infinity) or NaN is
-// not drawn, and takes no part in the box, the centre or the fit: the rest
-// shows exactly as without it.
+// A facet with a corner beyond the float range (read as infinity) is not
+// drawn, and takes no part in the box, the centre or the fit: the rest shows
+// exactly as without it. The top view tipped, so that each of the corner's
+// coordinates reaches the picture's x: seen straight from the top a corner
+// infinite in z alone still has a place in the picture, as in any view that
+// keeps z out of x and y. (The reader takes "nan" for 0, so no text gives a
+// NaN corner.)
 TEST_F(KelvraRender, AFacetWithANonFiniteCornerLeavesTheRestAsItWas) {
     write_grid(path("clean.stl"));
     // Its other corners are corners of the grid's first facet.
-    const char* corners[] = {"1e39 0 0", "0 -1e39 0", "0 0 1e39", "nan 1 1"};
+    const char* corners[] = {"1e39 0 0", "0 -1e39 0", "0 0 1e39", "-1e39 1e39 0"};
     for (const char* corner : corners) {
         write_grid(path("bad.stl"),
                    std::string("   vertex 0 0 0\n   vertex 0 1 0\n   vertex ") + corner + "\n");
         for (const char* details : {"1", "2", "3"}) {
             SCOPED_TRACE(std::string(corner) + ", Details=" + details);
-            const std::string set = " --size 160x120 --set Gradient=1 --set Details=";
+            const std::string set =
+                " --rotate-x 0.5 --rotate-y 0.5 --size 160x120 --set Gradient=1 --set Details=";
             ASSERT_EQ(run(path("clean.stl") + set + details + " -o " + path("clean.png")).status,
                       0);
             ASSERT_EQ(run(path("bad.stl") + set + details + " -o " + path("bad.png")).status, 0);
@@ -384,7 +371,7 @@ TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {
     EXPECT_FALSE(fs::exists(path("a.png")));
 }
 
-TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
+TEST_F(KelvraRender, BadOptionsSayWhatInOneLineAndExitTwo) {
     for (const char* args :
          {"", "--cube", "--cube --sphere -o x.png", "--cube --size 0x10 -o x.png",
           "--cube --size 10 -o x.png", "--cube --set Shape=1 -o x.png",
@@ -395,9 +382,29 @@ TEST_F(KelvraRender, BadOptionsPrintUsageAndExitTwo) {
         SCOPED_TRACE(args);
         const Outcome r = run(args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("Usage: kelvra-render"), std::string::npos);
+        // One line of what is wrong and one of where to look, not the whole usage.
+        EXPECT_TRUE(r.err.starts_with("kelvra-render: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'kelvra-render --help' for more information.\n"));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     }
+    EXPECT_EQ(run("--frobnicate --cube -o x.png").err,
+              "kelvra-render: unrecognized option '--frobnicate'\nTry 'kelvra-render --help' for "
+              "more information.\n");
     EXPECT_EQ(run("--help").status, 0);
+    EXPECT_EQ(output_of("'" + std::string(KELVRA_RENDER) + "' --version; echo \"exit $?\""),
+              "kelvra-render 2.0, engine 2.0\nexit 0\n");
+}
+
+// A file that cannot be drawn is one line, PROGRAM: PATH: reason; "--" ends
+// the options, so a model may start with a dash.
+TEST_F(KelvraRender, ErrorsAreOneLineAndDashDashEndsTheOptions) {
+    fs::create_directory(path("folder.stl"));
+    const Outcome folder = run(path("folder.stl") + " -o " + path("a.png"));
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "kelvra-render: " + path("folder.stl") + ": Is a directory\n");
+    const Outcome dashed = run_in("cd '" + dir.path() + "' && ", "-o x.png -- -x.stl");
+    EXPECT_EQ(dashed.status, 1);
+    EXPECT_EQ(dashed.err, "kelvra-render: -x.stl: File not found\n");
 }
 
 // A pipe without a writer as the settings file or the picture: refused at

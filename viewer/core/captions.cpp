@@ -51,6 +51,7 @@ MenuState menu_state(const Settings& s) {
         {id::kOrthographic, r.Orthographic == 1},
         {id::kAsIsData, s.AsIsData == 1},
         {id::kShading, s.Shading != 0},
+        {id::kShowAxes, s.ShowAxes != 0},
         {id::kLookOutlined, appearance_of(s) == Appearance::Outlined},
         {id::kLookShaded, appearance_of(s) == Appearance::Shaded},
         {id::kLookShadedGradient, appearance_of(s) == Appearance::ShadedGradient},

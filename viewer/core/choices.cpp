@@ -41,6 +41,13 @@ void select_background_image(Viewer& v) {
     if (!platform::file_exists(path)) return;
     platform::copy_to_field(v.settings.BGImage, *chosen);
     stl_LoadBGImage(path.data());
+    const bool read = kelvra_background_size(nullptr, nullptr) != 0;
+    call(v.ui.show_open_problem,
+         read ? std::string()
+              : std::string("The picture could not be read: it is not a BMP, PNG, GIF or JPEG "
+                            "picture the background can show, or it is larger than 64 M pixels; "
+                            "the background shows BGColor"),
+         read ? std::string() : path);
     render_now(v);
 }
 

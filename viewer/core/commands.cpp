@@ -44,6 +44,13 @@ template <int32_t RenderSettings::*Flag> void toggle_drawing(Viewer& v) {
     update_menu_captions(v);
 }
 
+// A switch of the picture beyond the settings menu's own, the same way.
+template <int32_t Settings::*Flag> void toggle_picture(Viewer& v) {
+    toggle(v.settings.*Flag);
+    render_now(v);
+    update_menu_captions(v);
+}
+
 void move_then_render(Viewer& v, void (*move)()) {
     move();
     render_now(v);
@@ -225,17 +232,13 @@ constexpr CommandAction kActions[] = {
     {id::kViewTop, show_view<View::Top>},
     {id::kViewBottom, show_view<View::Bottom>},
     {id::kViewIso, show_view<View::Iso>},
-    {id::kShading,
-     [](Viewer& v) {
-         toggle(v.settings.Shading);
-         render_now(v);
-         update_menu_captions(v);
-     }},
+    {id::kShading, toggle_picture<&Settings::Shading>},
     {id::kLookOutlined, show_look<Appearance::Outlined>},
     {id::kLookShaded, show_look<Appearance::Shaded>},
     {id::kLookShadedGradient, show_look<Appearance::ShadedGradient>},
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
+    {id::kShowAxes, toggle_picture<&Settings::ShowAxes>},
 };
 
 } // namespace

@@ -85,6 +85,8 @@ constexpr CommandEntry kMoreCommands[] = {
      kAppearance},
     {id::kLookShadedGradient, "Shaded with gradient",
      "Lit surfaces in the height gradient, without outlines", true, kAppearance},
+    {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
+     true},
     {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
@@ -105,6 +107,7 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, false, id::kViewTop},
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
+    {Key::A, false, id::kShowAxes},
 };
 
 std::string_view key_name(Key key) {
@@ -145,6 +148,8 @@ std::string_view key_name(Key key) {
         return "3";
     case Key::Digit7:
         return "7";
+    case Key::A:
+        return "A";
     }
     return {};
 }

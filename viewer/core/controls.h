@@ -36,6 +36,7 @@ inline constexpr int32_t kAsIsData = 549;
 inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kViewRight = 563;
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
+inline constexpr int32_t kShowAxes = 575;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
 } // namespace id
@@ -82,7 +83,8 @@ enum class Key {
     Digit0,
     Digit1,
     Digit3,
-    Digit7
+    Digit7,
+    A
 };
 
 struct Shortcut {

@@ -2,6 +2,7 @@
 
 #include "core/data_views.h"
 #include "settings/number_format.h"
+#include "view/axes.h"
 #include "view/new_model.h"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ void render_now(Viewer& v) {
     v.start_counter = platform::counter_now();
     kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
     stl_Render(&v.settings.rs);
+    if (v.settings.ShowAxes) draw_axes(v.settings.rs.TargetDC);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();
     show_frame_time(v);

@@ -1,5 +1,6 @@
 // Following the model's file: when another program saves it again, the model
-// is read again with the view's turn and zoom kept. The Qt edge watches the
+// is read again under the view it was shown in (the engine's view record):
+// turn, zoom and pan kept. The Qt edge watches the
 // file and calls reload_followed_file once it has stopped changing.
 #pragma once
 
@@ -15,17 +16,6 @@ namespace viewer {
 // a binary file shorter than its facet count says, an ASCII file without its
 // closing "endsolid" line, an empty file. "" when it looks whole.
 std::string incomplete_model_reason(const std::string& path);
-
-// The view's turn and zoom, read off the model on screen: its current points
-// are its built points turned, scaled and moved.
-struct ViewTurn {
-    bool valid = false;
-    double about_x = 0, about_y = 0, about_z = 0; // applied in this order
-    double zoom = 1;                              // the scale beyond the one that fits
-};
-ViewTurn measure_view(const PointRecord* points, int32_t point_count);
-// Turns and zooms a model just fitted (and not yet turned) to `view`.
-void apply_view(const ViewTurn& view, const PointRecord* points, int32_t point_count);
 
 enum class FollowOutcome {
     Loaded,     // the new model is shown
@@ -43,7 +33,7 @@ struct FollowResult {
 // shown and FollowFile is on, else "".
 std::string followed_file(const Viewer& v);
 
-// Reads the followed file again, keeping the turn and zoom, without a modal
+// Reads the followed file again, keeping the view, without a modal
 // box: the engine's complaints come back in `why`.
 FollowResult reload_followed_file(Viewer& v);
 

@@ -151,21 +151,33 @@ bool show_load_box() {
     return true;
 }
 
+std::string open_problem(const kelvra_load_result& result) {
+    const bool held = result.status == KELVRA_LOAD_OK || result.status == KELVRA_LOAD_TRUNCATED;
+    if (held && result.facets_held > 0 && result.status == KELVRA_LOAD_OK) return {};
+    if (result.message[0] != '\0') return result.message;
+    return held ? "The file holds no facets: there is no model to show"
+                : "The file could not be read as a model";
+}
+
 void load_current_model(Viewer& v) {
     const Shape shape = model_shape(v.settings);
-    build_model(shape, shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string(),
-                v.settings.rs.GradientDir);
-    if (shape == Shape::File) show_load_box();
+    const std::string path = shape == Shape::File ? resolve_path(v.paths, cfn(v)) : std::string();
+    const kelvra_load_result result = build_model(shape, path, v.settings.rs.GradientDir);
+    // One failure, one message: the engine's box where it speaks, else the note.
+    const bool boxed = shape == Shape::File && show_load_box();
+    const std::string problem = shape == Shape::File && !boxed ? open_problem(result) : "";
+    call(v.ui.show_open_problem, problem, problem.empty() ? std::string() : path);
     show_new_model(v);
     update_menu_captions(v);
     set_standard_title(v);
     call(v.ui.show_follow_problem, std::string());
     call(v.ui.follow_file, followed_file(v));
     call(v.ui.model_built);
-    if (shape == Shape::File) {
-        const std::string path = resolve_path(v.paths, cfn(v));
-        if (platform::file_exists(path)) remember_recent(v, path);
-    }
+    // Only a file that showed a model joins the recent files.
+    const bool shown =
+        (result.status == KELVRA_LOAD_OK || result.status == KELVRA_LOAD_TRUNCATED) &&
+        result.facets_held > 0;
+    if (shape == Shape::File && shown && platform::file_exists(path)) remember_recent(v, path);
 }
 
 void open_model_dialog(Viewer& v) {

@@ -47,6 +47,11 @@ std::string load_box_text();
 // Shows that box as the engine shows it; false when there is none.
 bool show_load_box();
 
+// What the note says after a load that shows no model, or not all of the
+// file's: the engine's message, or why an empty model is none; "" for a load
+// that shows the whole file.
+std::string open_problem(const kelvra_load_result& result);
+
 void set_standard_title(Viewer& v);
 // Builds the model Shape and CFN name, fits, turns, renders and retitles it.
 void load_current_model(Viewer& v);

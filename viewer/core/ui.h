@@ -136,6 +136,10 @@ struct Ui {
     // Why the followed file could not be read again, "" once it has been: one
     // note at most, never modal.
     std::function<void(const std::string&)> show_follow_problem;
+    // Why a file just opened (a model or a picture) shows nothing or not all
+    // of itself, then its path; one note at most, never modal, as the
+    // follower's. An empty `why` takes the note away.
+    std::function<void(const std::string& why, const std::string& path)> show_open_problem;
 };
 
 template <class F, class... A> void call(const F& f, A&&... args) {

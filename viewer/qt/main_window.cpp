@@ -101,6 +101,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_3;
     case K::Digit7:
         return Qt::Key_7;
+    case K::A:
+        return Qt::Key_A;
     }
     return Qt::Key_unknown;
 }
@@ -165,6 +167,7 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
 MainWindow::~MainWindow() {
     for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
     delete follow_box_.data();
+    delete open_box_.data();
     qApp->removeEventFilter(this);
     kelvra_set_post_notifier(nullptr, nullptr);
     kelvra_window_unregister(handle_);
@@ -268,6 +271,9 @@ void MainWindow::connect_ui() {
     };
     ui.follow_file = [this](const std::string& path) { follower_->follow(path); };
     ui.show_follow_problem = [this](const std::string& why) { show_follow_problem(why); };
+    ui.show_open_problem = [this](const std::string& why, const std::string& path) {
+        show_open_problem(why, path);
+    };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
     ui.show_mesh_report = [this] {
         if (!mesh_report_)
@@ -326,6 +332,26 @@ void MainWindow::show_follow_problem(const std::string& why) {
         follow_box_->show();
     } else {
         follow_box_->setText(text);
+    }
+}
+
+// As the follower's note: one at a time, its text replaced by the next
+// problem, gone with the next file that opens whole.
+void MainWindow::show_open_problem(const std::string& why, const std::string& path) {
+    if (why.empty()) {
+        if (open_box_) open_box_->close();
+        return;
+    }
+    const QString text = qs(why) + ".\n\n" + qs(path);
+    if (!open_box_) {
+        open_box_ =
+            new QMessageBox(QMessageBox::Warning, "Kelvra: file not shown", text, QMessageBox::Ok);
+        open_box_->setObjectName(kOpenProblemName);
+        open_box_->setAttribute(Qt::WA_DeleteOnClose);
+        open_box_->setWindowModality(Qt::NonModal);
+        open_box_->show();
+    } else {
+        open_box_->setText(text);
     }
 }
 
@@ -420,6 +446,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (const QPointer<QMessageBox>& box : info_boxes_)
         if (box) box->close();
     if (follow_box_) follow_box_->close();
+    if (open_box_) open_box_->close();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == kValuePromptName && w->isVisible()) w->close();
     QWidget::closeEvent(event);

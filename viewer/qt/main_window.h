@@ -22,6 +22,7 @@ class QShortcut;
 namespace viewer_qt {
 
 inline constexpr const char* kFollowProblemName = "followProblem";
+inline constexpr const char* kOpenProblemName = "openProblem";
 
 class CanvasWidget;
 class DataList;
@@ -80,6 +81,7 @@ class MainWindow : public QWidget {
     void show_information(const std::string& title, const std::string& text);
     void model_file_saved_again();
     void show_follow_problem(const std::string& why);
+    void show_open_problem(const std::string& why, const std::string& path);
     QString model_name() const;
 
     viewer::Viewer v_;
@@ -101,6 +103,7 @@ class MainWindow : public QWidget {
     FileFollower* follower_ = nullptr;
     MeshReportWindow* mesh_report_ = nullptr;
     QPointer<QMessageBox> follow_box_; // why the followed file could not be read again
+    QPointer<QMessageBox> open_box_;   // why a file just opened shows nothing
     std::vector<QShortcut*> shortcuts_;
     std::vector<QShortcut*> more_shortcuts_;
 };

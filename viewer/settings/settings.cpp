@@ -112,6 +112,7 @@ constexpr SettingKey kKeys[] = {
     key<&S::Shading>("Shading", "0"),
     key<&S::PictureFolder>("PictureFolder", ""),
     key<&S::FollowFile>("FollowFile", "1"),
+    key<&S::ShowAxes>("ShowAxes", "0"),
 };
 
 bool same_key(std::string_view a, std::string_view b) {

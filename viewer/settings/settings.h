@@ -45,6 +45,7 @@ struct Settings {
     int32_t Shading = 0;          // non-zero: lines and surfaces lit by a light at the viewer
     char PictureFolder[260] = {}; // where Save Picture last saved; empty: the user's pictures
     int32_t FollowFile = 0;       // non-zero: the model is read again when its file is saved again
+    int32_t ShowAxes = 0;         // non-zero: the axes indicator in the picture's corner
 };
 
 // The model source, as RenderSettings::Shape and the "Shape" key hold it.
@@ -71,7 +72,8 @@ struct SettingKey {
 };
 
 // Every key in the order it is read and written: Left .. SurfaceLines,
-// CustomColorC00 .. CustomColorC15, then Shading, PictureFolder and FollowFile.
+// CustomColorC00 .. CustomColorC15, then Shading, PictureFolder, FollowFile and
+// ShowAxes.
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);

@@ -107,6 +107,14 @@ TEST_F(Choices, OnlyAChosenExistingFileBecomesThePicture) {
     // The switches stay as they were.
     EXPECT_EQ(v.settings.rs.ShowBGImage, 0);
     EXPECT_EQ(v.settings.rs.BGImageFit, 1);
+    // The picture that does not decode said so, in one note naming it.
+    EXPECT_EQ(rec.open_problems, 1);
+    EXPECT_EQ(rec.open_problem.second, picture);
+    EXPECT_NE(rec.open_problem.first.find("could not be read"), std::string::npos);
+    // One that decodes takes the note away.
+    rec.picture_answer = RENDER_GOLDEN; // a PNG
+    viewer::run_command(v, id::kSelectBGImage);
+    EXPECT_EQ(rec.open_problem.first, "");
 }
 
 TEST(PromptPosition, BesideTheWindowOrCentred) {

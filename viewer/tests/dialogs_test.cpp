@@ -1,9 +1,11 @@
 // The dialogs through the real window: the facts box, the colour and picture
 // choices and the value prompts, each answered the way a user answers it.
 #include "core/data_views.h"
+#include "core/model_sources.h"
 #include "guards.h"
 #include "qt/canvas_widget.h"
 #include "qt/help_window.h"
+#include "qt/main_window.h"
 #include "qt/value_prompt.h"
 #include "window_fixture.h"
 
@@ -33,6 +35,32 @@ std::vector<QMessageBox*> info_boxes() {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             boxes.push_back(box);
     return boxes;
+}
+
+// A dropped file that holds no model leaves a note, not a silent star field;
+// the next one replaces it and a whole file takes it away.
+TEST_F(Dialogs, ADropOfAFileWithoutAModelLeavesOneNote) {
+    show();
+    const fs::path notes = root / "notes.stl", empty = root / "empty.stl", good = root / "good.stl";
+    touch(notes, "these are notes, not a model\n");
+    touch(empty, "");
+    write_stl(good, 2);
+    auto notes_shown = [] {
+        std::vector<QMessageBox*> out;
+        for (QMessageBox* box : info_boxes())
+            if (box->objectName() == viewer_qt::kOpenProblemName) out.push_back(box);
+        return out;
+    };
+    viewer::drop_files(window->core(), {notes.string()});
+    ASSERT_EQ(notes_shown().size(), 1u);
+    EXPECT_TRUE(notes_shown()[0]->text().contains(QString::fromStdString(notes.string())));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    viewer::drop_files(window->core(), {empty.string()});
+    ASSERT_EQ(notes_shown().size(), 1u);
+    EXPECT_TRUE(notes_shown()[0]->text().contains(QString::fromStdString(empty.string())));
+    viewer::drop_files(window->core(), {good.string()});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notes_shown().empty());
 }
 
 TEST_F(Dialogs, TheSettingsFaceOpensFactsBoxesThatLeaveTheWindowLive) {

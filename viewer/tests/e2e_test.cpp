@@ -320,10 +320,13 @@ TEST(ViewerCommandLine, HelpVersionAndBadOptionsAnswerWithoutADisplayOrFolders) 
 }
 
 // A binary STL: a lopsided solid, so that each turn of it looks different.
-// `bump` moves one corner, for a model that is another save of the part.
+// `bump` moves two corners, for a model that is another save of the part;
+// within the part's box (for bumps up to 4), so that every save fits as the
+// first does and the view kept from one shows the next as a fresh load with
+// the same turn shows it.
 void write_part(const fs::path& path, float bump, int facets_written = 6) {
     const float corners[][3] = {
-        {0, 0, 0}, {9, 1, 0}, {2, 5 + bump, 1}, {1, 2, 7}, {6, 6, 3 + bump}};
+        {0, 0, 0}, {9, 1, 0}, {2, 5 - bump / 2, 1}, {1, 2, 7}, {6, 6, 3 + bump / 2}};
     const int faces[][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 4}, {1, 4, 3}, {2, 3, 4}};
     std::string out(80, ' ');
     const uint32_t count = 6;

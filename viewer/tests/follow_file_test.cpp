@@ -3,6 +3,7 @@
 #include "viewer_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <kelvra/platform.h>
 #include <platform/text_field.h>
 
@@ -92,7 +93,8 @@ class FollowFile : public ViewerTest {
         kelvra_set_message_box_hook(nullptr, nullptr);
         ViewerTest::TearDown();
     }
-    // The user's view: turned about every axis and zoomed in twice.
+    // The user's view: turned about every axis, zoomed in twice and moved
+    // with the middle button.
     void turn_and_zoom() {
         for (float a : {0.3f, -0.7f, 1.1f}) {
             stl_RotateAboutXAxis(&a);
@@ -101,6 +103,9 @@ class FollowFile : public ViewerTest {
         }
         viewer::wheel(v, 120);
         viewer::wheel(v, 120);
+        viewer::middle_press(v, {10, 20});
+        viewer::pointer_move(v, {47, -5});
+        viewer::middle_release(v);
     }
     static void expect_near(const std::vector<PointRecord>& got,
                             const std::vector<PointRecord>& want, float tolerance) {
@@ -141,16 +146,47 @@ TEST_F(FollowFile, TheSameSaveAgainShowsTheSameView) {
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(FollowFile, AModelOfAnotherSizeKeepsTheTurnAndTheZoomBeyondItsFit) {
+// An edit that changes the model keeps the view as it is, not its fit: the
+// parts that stayed stay where they were on screen, and what grew shows
+// grown.
+TEST_F(FollowFile, AChangedModelIsShownUnderTheSameView) {
     turn_and_zoom();
     const std::vector<PointRecord> before = points();
-    // Three times the size: fitted and zoomed as far beyond, it looks the same.
+    kelvra_view kept{};
+    ASSERT_EQ(kelvra_view_get(&kept), 1);
+    // Three times the size about the file's origin.
     write_text(path, lopsided_stl(3));
     ASSERT_EQ(viewer::reload_followed_file(v).outcome, FollowOutcome::Loaded);
-    expect_near(points(), before, 0.05f);
-    // Without the kept view, a fresh load shows it another way.
+    kelvra_view now{};
+    ASSERT_EQ(kelvra_view_get(&now), 1);
+    EXPECT_EQ(std::memcmp(now.linear, kept.linear, sizeof kept.linear), 0);
+    EXPECT_EQ(std::memcmp(now.offset, kept.offset, sizeof kept.offset), 0);
+    EXPECT_EQ(now.reflected, kept.reflected);
+    const std::vector<PointRecord> after = points();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        // The map is affine: three times as far from where the origin shows.
+        EXPECT_NEAR(after[i].X - kept.offset[0], 3 * (before[i].X - kept.offset[0]), 0.05);
+        EXPECT_NEAR(after[i].Y - kept.offset[1], 3 * (before[i].Y - kept.offset[1]), 0.05);
+    }
+}
+
+// Data set by hand leaves no view to keep: the new model is shown as new.
+TEST_F(FollowFile, AnUnknownViewGivesAFreshFit) {
+    turn_and_zoom();
+    PointRecord* p = nullptr;
+    TriangleRecord* t = nullptr;
+    int32_t n = 0, m = 0;
+    stl_GetDataPointers(&p, &n, &t, &m);
+    std::vector<PointRecord> points_copy(p, p + n + 1);
+    std::vector<TriangleRecord> triangles_copy(t, t + m + 1);
+    ArrayDescriptor pd{}, td{};
+    pd.data = points_copy.data(), td.data = triangles_copy.data();
+    stl_SetData(&pd, &td);
+    ASSERT_EQ(viewer::reload_followed_file(v).outcome, FollowOutcome::Loaded);
+    const std::vector<PointRecord> reloaded = points();
     viewer::load_current_model(v);
-    EXPECT_GT(std::abs(points()[1].X - before[1].X) + std::abs(points()[1].Y - before[1].Y), 1);
+    expect_near(reloaded, points(), 0);
 }
 
 TEST_F(FollowFile, AHalfWrittenSaveLeavesTheModelAndSaysWhyWithoutABox) {

@@ -1,6 +1,9 @@
 #include "core/controls.h"
 #include "core/model_sources.h"
+#include "guards.h"
+
 #include "viewer_fixture.h"
+#include <algorithm>
 
 #include <platform/text_field.h>
 
@@ -163,6 +166,39 @@ TEST_F(Sources, OpenDialogStartsInTheModelsFolderAndLoadsTheChoice) {
     viewer::run_command(v, id::kOpen);
     EXPECT_EQ(rec.open_requests.back().folder, (root / "parts").string() + "/");
     EXPECT_EQ(rec.open_requests.back().file_name, "gear.stl");
+}
+
+// A file that holds no model says so in one note (the engine's box where it
+// speaks, and then no note), and does not join the recent files.
+TEST_F(Sources, AFileThatShowsNoModelSaysSoOnceAndIsNotRemembered) {
+    fs::create_directory(root / "m");
+    touch(root / "m" / "notes.stl", "these are notes, not a model\n");
+    touch(root / "m" / "empty.stl", "");
+    write_stl(root / "m" / "good.stl", 2);
+    MessageBoxRecorder boxes;
+    start();
+    for (const char* name : {"notes.stl", "empty.stl"}) {
+        const std::string path = (root / "m" / name).string();
+        rec.open_problems = 0;
+        viewer::drop_files(v, {path});
+        EXPECT_EQ(rec.open_problems, 1) << name;
+        EXPECT_FALSE(rec.open_problem.first.empty()) << name;
+        EXPECT_EQ(rec.open_problem.second, path);
+        EXPECT_TRUE(boxes.texts.empty()) << name << ": " << boxes.texts.front();
+        EXPECT_TRUE(std::find(v.recent_files.begin(), v.recent_files.end(), path) ==
+                    v.recent_files.end())
+            << name;
+    }
+    // A whole file takes the note away and is remembered.
+    viewer::drop_files(v, {(root / "m" / "good.stl").string()});
+    EXPECT_EQ(rec.open_problem.first, "");
+    EXPECT_EQ(v.recent_files.front(), (root / "m" / "good.stl").string());
+    // Where the engine's box speaks (a file gone by the time it is read), no note.
+    rec.open_problems = 0;
+    platform::copy_to_field(v.settings.rs.CFN, (root / "m" / "gone.stl").string());
+    viewer::run_command(v, viewer::id::kFile);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(rec.open_problems, 0);
 }
 
 TEST_F(Sources, AChosenPathIsKeptTo259Bytes) {

@@ -73,11 +73,11 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
                           a->data().toInt() <= id::kLookShadedGradient; // no key of their own
         EXPECT_EQ(a->text().contains('\t'), !look) << a->text().toStdString(); // its shortcut
     }
-    EXPECT_EQ(ids,
-              (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft, id::kViewRight,
-                                    id::kViewTop, id::kViewBottom, id::kViewIso, id::kShading,
-                                    id::kLookOutlined, id::kLookShaded, id::kLookShadedGradient,
-                                    id::kMeshReport, id::kSavePicture, id::kCopy, id::kOpen}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft,
+                                         id::kViewRight, id::kViewTop, id::kViewBottom,
+                                         id::kViewIso, id::kShading, id::kLookOutlined,
+                                         id::kLookShaded, id::kLookShadedGradient, id::kShowAxes,
+                                         id::kMeshReport, id::kSavePicture, id::kCopy, id::kOpen}));
     EXPECT_EQ(more.actions.at(id::kSavePicture)->text(), "Save Picture ...\tCtrl+S");
     EXPECT_EQ(more.actions.at(id::kViewFront)->text(), "Front\t1");
 }

@@ -107,7 +107,8 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[53], "CustomColorC15= 1052");
     EXPECT_EQ(file[54], "Shading= 1053");
     EXPECT_EQ(file[55], "PictureFolder=path/54");
-    EXPECT_EQ(file.back(), "FollowFile= 1055");
+    EXPECT_EQ(file[56], "FollowFile= 1055");
+    EXPECT_EQ(file.back(), "ShowAxes= 1056");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -184,7 +185,8 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
     // The keys added since, at defaults that change nothing.
     expected += "Shading= 0\n"
                 "PictureFolder=\n"
-                "FollowFile= 1\n";
+                "FollowFile= 1\n"
+                "ShowAxes= 0\n";
     EXPECT_EQ(contents(), expected);
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u + 3u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 4u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
@@ -20,6 +20,8 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     EXPECT_EQ(keys[54].fallback, "");
     EXPECT_EQ(keys[55].name, "FollowFile");
     EXPECT_EQ(keys[55].fallback, "1");
+    EXPECT_EQ(keys[56].name, "ShowAxes");
+    EXPECT_EQ(keys[56].fallback, "0");
 }
 
 // Each key holds a value of its own: with a different value stored under

@@ -57,6 +57,9 @@ struct Recorder {
     std::map<int32_t, std::string> captions;
     std::map<int32_t, bool> menu_checks, button_checks;
     int focus_toolbar = 0;
+    // The open-problem note as it stands: why and the path; empty when gone.
+    std::pair<std::string, std::string> open_problem;
+    int open_problems = 0; // notes shown
     std::vector<viewer::OpenRequest> open_requests;
     std::optional<std::string> open_answer;
     std::vector<viewer::PromptRequest> prompts;
@@ -94,6 +97,10 @@ class ViewerTest : public ::testing::Test {
         ui.show_list = [this](bool shown) { rec.list_visible = shown; };
         ui.set_list_row_count = [this](int64_t n) { rec.row_count = n; };
         ui.refresh_list = [this] { ++rec.list_refreshes; };
+        ui.show_open_problem = [this](const std::string& why, const std::string& path) {
+            rec.open_problem = {why, path};
+            rec.open_problems += !why.empty();
+        };
         ui.start_timer = [this](int32_t ms) { rec.timer_starts.push_back(ms); };
         ui.stop_timer = [this] { ++rec.timer_stops; };
         ui.set_menu_caption = [this](int32_t id, const std::string& t) { rec.captions[id] = t; };

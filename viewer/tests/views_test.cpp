@@ -38,8 +38,11 @@ std::vector<Normal> drawn_faces() {
     int32_t n = 0, m = 0;
     stl_GetDataPointers(&p, &n, &t, &m);
     std::vector<Normal> faces;
+    kelvra_view view{};
+    kelvra_view_get(&view);
     for (int32_t i = 1; i <= m; ++i) {
-        if (!(t[i].Facing > 0)) continue;
+        // With the view's reflection a face toward the viewer has Facing < 0.
+        if (!(view.reflected ? t[i].Facing < 0 : t[i].Facing > 0)) continue;
         const Normal f = face_of(t[i], p);
         if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
     }
@@ -48,22 +51,26 @@ std::vector<Normal> drawn_faces() {
     return faces;
 }
 
+// Each view shows its side of the cube, with the model's axes where the view
+// puts them: a corner p as built lies at fit x (right . p) across and fit x
+// (up . p) up from the frame's centre, never mirrored.
 TEST_F(Views, EachViewShowsItsSideOfTheCubeUprightAndFitted) {
     start();
     viewer::run_command(v, id::kCube);
     v.settings.rs.BackFaceCull = 1;
+    const double r2 = 1 / std::sqrt(2.0), r6 = 1 / std::sqrt(6.0);
     const struct {
         int32_t command;
         std::vector<Normal> faces; // in the order drawn_faces gives
-        bool z_up;
+        std::array<double, 3> right, up;
     } cases[] = {
-        {id::kViewFront, {{0, -1, 0}}, true},
-        {id::kViewBack, {{0, 1, 0}}, true},
-        {id::kViewLeft, {{-1, 0, 0}}, true},
-        {id::kViewRight, {{1, 0, 0}}, true},
-        {id::kViewTop, {{0, 0, 1}}, false},
-        {id::kViewBottom, {{0, 0, -1}}, false},
-        {id::kViewIso, {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, true},
+        {id::kViewFront, {{0, -1, 0}}, {1, 0, 0}, {0, 0, 1}},
+        {id::kViewBack, {{0, 1, 0}}, {-1, 0, 0}, {0, 0, 1}},
+        {id::kViewLeft, {{-1, 0, 0}}, {0, -1, 0}, {0, 0, 1}},
+        {id::kViewRight, {{1, 0, 0}}, {0, 1, 0}, {0, 0, 1}},
+        {id::kViewTop, {{0, 0, 1}}, {1, 0, 0}, {0, 1, 0}},
+        {id::kViewBottom, {{0, 0, -1}}, {1, 0, 0}, {0, -1, 0}},
+        {id::kViewIso, {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, {r2, r2, 0}, {-r6, r6, 2 * r6}},
     };
     for (const auto& c : cases) {
         // Zoomed, moved and turned first: the view starts afresh.
@@ -75,24 +82,83 @@ TEST_F(Views, EachViewShowsItsSideOfTheCubeUprightAndFitted) {
         viewer::run_command(v, c.command);
         EXPECT_EQ(rec.repaints, renders + 1) << c.command;
         EXPECT_EQ(drawn_faces(), c.faces) << c.command;
-        const std::vector<PointRecord> p = points();
-        // Fitted as a fresh load fits: every corner 0.45 x the canvas's
-        // smaller side from the frame centre.
-        const double fit = 0.45 * std::min(rec.canvas->width, rec.canvas->height);
-        for (const PointRecord& q : p)
-            EXPECT_NEAR(std::sqrt(q.X * q.X + q.Y * q.Y + q.Z * q.Z), fit, 1e-3) << c.command;
-        if (c.z_up) {
-            // A top corner lies higher in the picture (smaller y) than the
-            // bottom corner below it.
-            for (const PointRecord& q : p) {
-                if (q.Z0 < 0) continue;
-                for (const PointRecord& r : p) {
-                    if (r.X0 == q.X0 && r.Y0 == q.Y0 && r.Z0 < 0) {
-                        EXPECT_LT(q.Y, r.Y - 100) << c.command;
-                    }
-                }
-            }
+        // Fitted as a fresh load fits: every corner (50 x sqrt 3 from the
+        // cube's centre) 0.45 x the canvas's smaller side from the frame's.
+        const double fit =
+            0.45 * std::min(rec.canvas->width, rec.canvas->height) / (50 * std::sqrt(3.0));
+        for (const PointRecord& q : points()) {
+            const double across = c.right[0] * q.X0 + c.right[1] * q.Y0 + c.right[2] * q.Z0;
+            const double up = c.up[0] * q.X0 + c.up[1] * q.Y0 + c.up[2] * q.Z0;
+            EXPECT_NEAR(q.X, fit * across, 1e-3) << c.command;
+            EXPECT_NEAR(-q.Y, fit * up, 1e-3) << c.command;
         }
+    }
+}
+
+kelvra_view record() {
+    kelvra_view view{};
+    EXPECT_EQ(kelvra_view_get(&view), 1);
+    return view;
+}
+
+// The frame's map of the model as built, up to the fit's scale: rows of
+// (x, y, z) for the frame's x (right), y (down) and z (toward the viewer).
+void expect_looking(const kelvra_view& view, const std::array<double, 9>& rows) {
+    const double scale = std::hypot(view.linear[0], view.linear[3], view.linear[6]);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(view.linear[k] / scale, rows[k], 1e-6) << k;
+    EXPECT_EQ(view.reflected, 1);
+}
+
+// A new model shows from the top (x right, y up); the half turn shows what
+// is shown from the other side: from the top, the bottom (x right, -y up).
+TEST_F(Views, ANewModelShowsTheTopAndTheHalfTurnItsUnderside) {
+    start();
+    expect_looking(record(), {1, 0, 0, 0, -1, 0, 0, 0, 1});
+    viewer::run_command(v, id::kHalfTurn);
+    expect_looking(record(), {1, 0, 0, 0, 1, 0, 0, 0, -1});
+    viewer::run_command(v, id::kReset);
+    expect_looking(record(), {1, 0, 0, 0, -1, 0, 0, 0, 1});
+}
+
+// Turning by hand acts on the picture, whichever view it shows: a drag
+// carries the near side of the model with the pointer, the arrows move the
+// picture their way and the wheel away from the user zooms in.
+TEST_F(Views, HandTurnsMoveThePictureWithThePointerInEveryView) {
+    start();
+    v.settings.RotateX = v.settings.RotateY = 1;
+    v.settings.rs.MoveDistance = 10;
+    for (int32_t command : {id::kViewTop, id::kViewFront, id::kViewIso}) {
+        SCOPED_TRACE(command);
+        viewer::run_command(v, command);
+        // The model's direction that points at the viewer: the frame's z row.
+        const kelvra_view before = record();
+        const std::array<double, 3> near_side = {before.linear[6], before.linear[7],
+                                                 before.linear[8]};
+        // Where the point of the model nearest the viewer goes, in the frame.
+        auto frame_of = [](const kelvra_view& r, const std::array<double, 3>& p) {
+            std::array<double, 3> out{};
+            for (int row = 0; row < 3; ++row)
+                out[row] = r.linear[3 * row] * p[0] + r.linear[3 * row + 1] * p[1] +
+                           r.linear[3 * row + 2] * p[2];
+            return out;
+        };
+        const double start_x = frame_of(before, near_side)[0];
+        viewer::left_press(v, true, {50, 50});
+        viewer::pointer_move(v, {60, 50});
+        EXPECT_GT(frame_of(record(), near_side)[0], start_x + 1) << "dragged right";
+        const double start_y = frame_of(record(), near_side)[1];
+        viewer::pointer_move(v, {60, 60});
+        EXPECT_GT(frame_of(record(), near_side)[1], start_y + 1) << "dragged down";
+        viewer::left_release(v);
+
+        const kelvra_view dragged = record();
+        viewer::run_command(v, id::kMoveRight);
+        EXPECT_NEAR(record().offset[0], dragged.offset[0] + 10, 1e-9);
+        viewer::run_command(v, id::kMoveUp);
+        EXPECT_NEAR(record().offset[1], dragged.offset[1] - 10, 1e-9);
+        const double scale = std::hypot(dragged.linear[0], dragged.linear[3], dragged.linear[6]);
+        viewer::wheel(v, 120);
+        EXPECT_GT(std::hypot(record().linear[0], record().linear[3], record().linear[6]), scale);
     }
 }
 
@@ -142,6 +208,51 @@ TEST_F(Views, ShadingIsASwitchWithItsCheckMark) {
     EXPECT_EQ(v.settings.Shading, 0);
     EXPECT_FALSE(rec.menu_checks[id::kShading]);
     EXPECT_EQ(rec.repaints, renders + 2);
+}
+
+// The frame's pixels, 0x00RRGGBB, row by row.
+std::vector<uint32_t> frame_pixels(uint32_t dc, int32_t& width, int32_t& height) {
+    kelvra_surface k{};
+    EXPECT_TRUE(kelvra_dc_surface(dc, &k));
+    width = k.width, height = k.height;
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < k.height; ++y)
+        for (int32_t x = 0; x < k.width; ++x)
+            out.push_back(k.pixels[y * k.stride / 4 + x] & 0xFFFFFF);
+    return out;
+}
+
+// Key A shows the axes in the lower left corner of the frame, which saved and
+// copied pictures are taken from: x red to the right, y green up in the top
+// view; switched off, the frame is the one without them, pixel for pixel.
+TEST_F(Views, TheAxesShowInTheFramesCornerWhileSwitchedOn) {
+    start();
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> plain = frame_pixels(v.settings.rs.TargetDC, w, h);
+    viewer::run_command(v, id::kShowAxes);
+    EXPECT_EQ(v.settings.ShowAxes, 1);
+    EXPECT_TRUE(rec.menu_checks[id::kShowAxes]);
+    const std::vector<uint32_t> with_axes = frame_pixels(v.settings.rs.TargetDC, w, h);
+    int red_right = 0, green_up = 0, blue = 0, changed_elsewhere = 0;
+    // The triad's centre: as far from the left and bottom edges as its arms
+    // reach, with the letters.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = with_axes[std::size_t(y) * w + x];
+            if (p == plain[std::size_t(y) * w + x]) continue;
+            if (x > 120 || y < h - 120) ++changed_elsewhere;
+            const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+            if (r > 200 && g < 80 && b < 80 && x > 50) ++red_right;
+            if (g > 150 && r < 80 && b < 80 && y < h - 50) ++green_up;
+            if (b > 200 && r < 100 && g < 100) ++blue;
+        }
+    EXPECT_GT(red_right, 20);
+    EXPECT_GT(green_up, 20);
+    EXPECT_GT(blue, 5);
+    EXPECT_EQ(changed_elsewhere, 0);
+    viewer::run_command(v, id::kShowAxes);
+    EXPECT_FALSE(rec.menu_checks[id::kShowAxes]);
+    EXPECT_EQ(frame_pixels(v.settings.rs.TargetDC, w, h), plain);
 }
 
 TEST_F(Views, SavePictureProposesTheModelsNameAndRemembersTheFolder) {

@@ -27,7 +27,7 @@ void fit_model(FrameSize frame) {
     stl_ResizeImage(&frame.width, &frame.height);
     stl_SetPointHighLow();
     stl_CenterModel();
-    stl_ScaleToFit();
+    kelvra_scale_to_fit();
 }
 
 void half_turn() {
@@ -35,9 +35,13 @@ void half_turn() {
     stl_RotateAboutXAxis(&angle);
 }
 
+void show_from_top() {
+    kelvra_reflect_y();
+}
+
 void fit_new_model(std::optional<FrameSize> frame) {
     if (frame) fit_model(*frame);
-    half_turn();
+    show_from_top();
 }
 
 } // namespace viewer

@@ -40,8 +40,9 @@ const char* describe_open_error(int error, const std::string& path) {
         return kPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR:
         return kPermissionDenied;
+    case EISDIR:
+        return kIsADirectory;
     case ENAMETOOLONG:
         return kBadFileName;
     default:
@@ -74,7 +75,7 @@ const char* open_model(std::string_view path, File& file) {
     file.fd = fd;
     struct stat st;
     if (::fstat(fd, &st) != 0) return kDeviceError;
-    if (S_ISDIR(st.st_mode)) return kPermissionDenied;
+    if (S_ISDIR(st.st_mode)) return kIsADirectory;
     if (!S_ISREG(st.st_mode)) return kAccessError;
     file.size = static_cast<uint64_t>(st.st_size);
     return nullptr;

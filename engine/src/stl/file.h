@@ -21,6 +21,8 @@ inline constexpr const char* kBadFileName = "Bad file name";
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kPathNotFound = "Path not found";
 inline constexpr const char* kPermissionDenied = "Permission denied";
+// A folder, which the other system's open refused as access denied.
+inline constexpr const char* kIsADirectory = "Is a directory";
 inline constexpr const char* kInputPastEnd = "Input past end";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 inline constexpr const char* kDeviceError = "Device I/O error";
@@ -46,7 +48,7 @@ LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string
 
 // Opens an existing regular file for reading (never creating one); the
 // description of the failure otherwise. A folder cannot be read as a file:
-// "Permission denied". Pipes, devices and sockets are not read either: "Path/
+// "Is a directory". Pipes, devices and sockets are not read either: "Path/
 // file access error".
 const char* open_model(std::string_view path, File& file);
 
