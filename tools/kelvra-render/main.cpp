@@ -1,6 +1,7 @@
 // kelvra-render: draws a model headless, as the viewer would show it, into a
 // PNG or JPEG picture. Also a file-manager thumbnailer (--thumbnail SIZE IN
 // -o OUT).
+#include "antialias.h"
 #include "jpeg_writer.h"
 #include "options.h"
 #include "png_writer.h"
@@ -155,7 +156,10 @@ int main(int argc, char** argv) {
 
     const kelvra_load_result loaded = build_and_fit(o, s);
     int status = 0;
-    if (loaded.status != KELVRA_LOAD_OK) {
+    // A truncated file is drawn with the facets it holds, and said so.
+    if (loaded.status == KELVRA_LOAD_TRUNCATED)
+        std::fprintf(stderr, "kelvra-render: warning: %s: %s\n", o.model.c_str(), loaded.message);
+    if (loaded.status != KELVRA_LOAD_OK && loaded.status != KELVRA_LOAD_TRUNCATED) {
         std::fprintf(stderr, "kelvra-render: %s: %s\n", o.model.c_str(), loaded.message);
         status = 1;
     } else if (failed || stl_GetPointCount() < 0) {
@@ -167,7 +171,7 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
-        stl_Render(&s.rs);
+        kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

@@ -23,6 +23,9 @@ const char* const kUsage =
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
+    "  --antialias N          smooth edges: the picture drawn as at N times the size\n"
+    "                         (1 to 4; 1, the engine's own frame, unless --thumbnail,\n"
+    "                         which draws at 3), points and lines as wide again\n"
     "  --view NAME            the model refitted and seen from one side instead of\n"
     "                         from the top (+x right, +y up, seen from +z):\n"
     "                           front   from -y: x right, z up\n"
@@ -203,6 +206,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
                 return fail("--thumbnail needs a size of 1 to 16384");
             o.width = o.height = static_cast<int>(side);
             o.thumbnail = true;
+        } else if (a == "--antialias") {
+            long n = 0;
+            if (!value(v) || !parse_int(v, n) || n < 1 || n > 4)
+                return fail("--antialias needs 1, 2, 3 or 4");
+            o.antialias = static_cast<int>(n);
         } else if (a == "--view") {
             if (!value(v) || !viewer::view_named(v))
                 return fail("--view needs front, back, left, right, top, bottom or iso");

@@ -6,6 +6,7 @@
 #include "core/controls.h"
 #include "core/data_views.h"
 #include "core/events.h"
+#include "core/measure_mode.h"
 #include "core/model_sources.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
@@ -239,6 +240,10 @@ constexpr CommandAction kActions[] = {
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
     {id::kShowAxes, toggle_picture<&Settings::ShowAxes>},
+    {id::kMeasure, toggle_measuring},
+    {id::kDimensions, toggle_dimensions},
+    {id::kCopyMeasurements, copy_measurements},
+    {id::kClearMeasurements, clear_measurements},
 };
 
 } // namespace

@@ -88,6 +88,11 @@ constexpr CommandEntry kMoreCommands[] = {
     {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
      true},
     {id::kMenuSeparator, "-", ""},
+    {id::kMeasure, "Measure",
+     "Click points on the model for their distance, angle and the diameter through three", true},
+    {id::kDimensions, "Dimensions", "Show the box of the model with its three sizes", true},
+    {id::kCopyMeasurements, "Copy Measurements", "Copy the measured points and values as text"},
+    {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
     {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
@@ -108,6 +113,9 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
     {Key::A, false, id::kShowAxes},
+    {Key::M, false, id::kMeasure},
+    {Key::D, false, id::kDimensions},
+    {Key::Escape, false, id::kClearMeasurements},
 };
 
 std::string_view key_name(Key key) {
@@ -150,6 +158,12 @@ std::string_view key_name(Key key) {
         return "7";
     case Key::A:
         return "A";
+    case Key::M:
+        return "M";
+    case Key::D:
+        return "D";
+    case Key::Escape:
+        return "Esc";
     }
     return {};
 }

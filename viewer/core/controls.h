@@ -39,6 +39,9 @@ inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 inline constexpr int32_t kShowAxes = 575;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
+// Measuring.
+inline constexpr int32_t kMeasure = 600, kDimensions = 601, kCopyMeasurements = 602;
+inline constexpr int32_t kClearMeasurements = 603;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -84,7 +87,10 @@ enum class Key {
     Digit1,
     Digit3,
     Digit7,
-    A
+    A,
+    M,
+    D,
+    Escape
 };
 
 struct Shortcut {

@@ -1,6 +1,7 @@
 #include "core/events.h"
 
 #include "core/data_views.h"
+#include "core/measure_mode.h"
 #include "settings/number_format.h"
 #include "view/axes.h"
 #include "view/new_model.h"
@@ -75,6 +76,10 @@ void show_frame_time(Viewer& v) {
 }
 
 void model_changed(Viewer& v) {
+    // The points measured and the box belong to the model that went.
+    v.measurement = {};
+    v.box.reset();
+    v.box_known = false;
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
     // Triangle rows show corner indices up to the point count.
@@ -96,6 +101,10 @@ void wheel(Viewer& v, int32_t delta) {
 
 void left_press(Viewer& v, bool over_canvas, Point position) {
     if (!over_canvas) return;
+    if (v.measuring) {
+        v.click = position;
+        return;
+    }
     v.dragging = true;
     v.last = position;
     update_turning(v);
@@ -108,6 +117,14 @@ void pointer_move(Viewer& v, Point position) {
         v.pan_last = position;
         render_now(v);
         refresh_list(v);
+    }
+    if (v.click) {
+        const int64_t dx = position.x - v.click->x, dy = position.y - v.click->y;
+        if (dx * dx + dy * dy < int64_t{kClickSlop} * kClickSlop) return;
+        // A drag after all: it turns from where it began.
+        v.dragging = true;
+        v.last = *v.click;
+        v.click.reset();
     }
     if (!v.dragging) return;
     v.step = {v.last.x - position.x, v.last.y - position.y};
@@ -129,6 +146,10 @@ void pointer_move(Viewer& v, Point position) {
 }
 
 void left_release(Viewer& v) {
+    if (v.click) {
+        pick_measured_point(v, *v.click);
+        v.click.reset();
+    }
     v.dragging = false;
     update_turning(v);
     call(v.ui.focus_toolbar);

@@ -111,6 +111,8 @@ struct Ui {
     std::function<std::optional<std::string>(const OpenRequest&)> open_model_dialog;
     std::function<std::optional<std::string>(const OpenRequest&)> open_picture_dialog;
     std::function<void()> copy_canvas;
+    // Puts a text on the clipboard.
+    std::function<void(const std::string&)> copy_text;
     // The path to save to, or nothing when cancelled; modal to the main window.
     std::function<std::optional<std::string>(const SaveRequest&)> save_picture_dialog;
     // Writes the canvas's last frame as a PNG or JPEG file; false when it could not.

@@ -3,11 +3,13 @@
 // last reported. Everything runs on the user-interface thread.
 #pragma once
 
+#include "core/measure.h"
 #include "core/ui.h"
 #include "settings/settings.h"
 
 #include <cstdint>
 #include <kelvra/kelvra.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,16 @@ struct Viewer {
     bool dragging = false;
     Point last{};
     Point step{};
+
+    // Measure mode: a press is a click that picks a point until the pointer
+    // moves kClickSlop pixels from it, and then a drag.
+    bool measuring = false;
+    Measurement measurement;
+    std::optional<Point> click;
+    // Dimensions: the box of the coordinates as built, worked out once a model.
+    bool dimensions = false;
+    std::optional<BuiltBox> box;
+    bool box_known = false;
 
     // The middle-button drag that moves the model in the picture's plane.
     bool panning = false;

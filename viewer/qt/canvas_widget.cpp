@@ -48,6 +48,7 @@ void CanvasWidget::wrap_surface() {
 void CanvasWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), image_);
+    if (paint_over) paint_over(painter);
     // The thin border lies over the picture's outermost pixels.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

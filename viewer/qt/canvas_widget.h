@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+class QPainter;
+
 namespace viewer_qt {
 
 class CanvasWidget : public QWidget {
@@ -30,6 +32,9 @@ class CanvasWidget : public QWidget {
     std::function<void(QPoint)> on_middle_press;
     std::function<void()> on_middle_release;
     std::function<void(QPoint)> on_context_menu;
+    // Paints over the picture (what measuring shows); the picture itself
+    // stays as the engine drew it.
+    std::function<void(QPainter&)> paint_over;
 
   protected:
     void paintEvent(QPaintEvent*) override;

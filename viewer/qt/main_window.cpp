@@ -6,6 +6,7 @@
 #include "core/data_views.h"
 #include "core/events.h"
 #include "core/follow_file.h"
+#include "core/measure_overlay.h"
 #include "core/model_sources.h"
 #include "core/settings_file.h"
 #include "core/startup.h"
@@ -17,19 +18,23 @@
 #include "qt/file_follower.h"
 #include "qt/help_window.h"
 #include "qt/info_box.h"
+#include "qt/measure_painter.h"
 #include "qt/mesh_report_window.h"
 #include "qt/recent_menu.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
@@ -103,6 +108,12 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_7;
     case K::A:
         return Qt::Key_A;
+    case K::M:
+        return Qt::Key_M;
+    case K::D:
+        return Qt::Key_D;
+    case K::Escape:
+        return Qt::Key_Escape;
     }
     return Qt::Key_unknown;
 }
@@ -155,6 +166,9 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
     canvas_->on_middle_press = [this](QPoint p) { viewer::middle_press(v_, {p.x(), p.y()}); };
     canvas_->on_middle_release = [this] { viewer::middle_release(v_); };
     canvas_->on_context_menu = [this](QPoint at) { more_.context_menu->popup(at); };
+    canvas_->paint_over = [this](QPainter& painter) {
+        paint_overlay(painter, viewer::overlay_of(v_));
+    };
     qApp->installEventFilter(this);
 
     follower_ = new FileFollower([this] { model_file_saved_again(); }, this);
@@ -263,6 +277,9 @@ void MainWindow::connect_ui() {
         show_information(title, text);
     };
     ui.copy_canvas = [this] { copy_canvas(); };
+    ui.copy_text = [](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
     ui.save_picture_dialog = [this](const viewer::SaveRequest& r) {
         return choose_save_file(this, r);
     };
@@ -407,15 +424,22 @@ void MainWindow::follow_frame() {
     outer_size_.reset();
 }
 
+// What measuring shows goes with the picture; without it the picture is the
+// canvas's own.
 void MainWindow::copy_canvas() {
-    copy_canvas_picture(canvas_->dc());
+    const viewer::Overlay overlay = viewer::overlay_of(v_);
+    if (overlay.empty())
+        copy_canvas_picture(canvas_->dc());
+    else
+        QGuiApplication::clipboard()->setImage(with_overlay(canvas_->image(), overlay));
 }
 
 bool MainWindow::write_picture(const std::string& path, viewer::PictureFormat format) {
     constexpr int kJpegQuality = 90;
+    const QImage picture = with_overlay(canvas_->image(), viewer::overlay_of(v_));
     return format == viewer::PictureFormat::Jpeg
-               ? canvas_->image().save(QString::fromStdString(path), "JPEG", kJpegQuality)
-               : canvas_->image().save(QString::fromStdString(path), "PNG");
+               ? picture.save(QString::fromStdString(path), "JPEG", kJpegQuality)
+               : picture.save(QString::fromStdString(path), "PNG");
 }
 
 void MainWindow::layout_toolbar() {
