@@ -17,6 +17,8 @@
 #include <vector>
 #include <view/axes.h>
 #include <view/new_model.h>
+#include <view/print_check.h>
+#include <view/section.h>
 #include <view/standard_views.h>
 
 namespace {
@@ -75,6 +77,8 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
             platform::copy_to_field(s.BGImage, picture);
     }
     for (const auto& [key, value] : o.sets) viewer::set_setting(s, key, value);
+    // A thumbnail shows the shape, not a print check.
+    if (o.thumbnail) s.Overhang = 0, s.ShowFaults = 0;
     return true;
 }
 
@@ -128,6 +132,10 @@ int main(int argc, char** argv) {
         SysFreeString(version);
         return 0;
     }
+    if (!parsed.error.empty() && parsed.error_alone) {
+        std::fprintf(stderr, "kelvra-render: %s\n", parsed.error.c_str());
+        return 2;
+    }
     if (!parsed.error.empty()) return usage_error(parsed.error);
     const Options& o = parsed.options;
 
@@ -171,6 +179,17 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
+        viewer::apply_print_check(s);
+        if (s.ShowFaults) {
+            kelvra_mesh_report report; // the faults are the report's
+            kelvra_measure_mesh(&report);
+        }
+        viewer::apply_section(s);
+        if (o.section) {
+            const kelvra_section cut{o.section->axis, o.section->keep, o.section->at,
+                                     s.SectionColor, 0};
+            kelvra_set_section(&cut);
+        }
         kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};

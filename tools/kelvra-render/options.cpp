@@ -43,9 +43,18 @@ const char* const kUsage =
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
     "                           Shading (1: lit by a light at the viewer)\n"
     "                           ShowAxes (1: the x, y, z axes in the lower left corner)\n"
+    "                           Overhang (degrees, 0 to 90: surfaces facing down more\n"
+    "                           steeply in OverhangColor; 0 off) OverhangColor\n"
+    "                           ShowFaults (1: open and non-manifold edges and flipped\n"
+    "                           facets marked); thumbnails ignore these three\n"
+    "                           Section SectionAt SectionKeep SectionColor\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
     "                         turns of the picture after the fit (and the view), in the\n"
     "                           order x, y, z, about the frame's axes (x right, y down)\n"
+    "  --section AXIS=VALUE[,above|,below]\n"
+    "                         cuts the model where x, y or z as built is VALUE and\n"
+    "                           keeps what lies below (or above) the plane; the cut\n"
+    "                           face is filled in SectionColor\n"
     "  --help                 this text\n"
     "  --version              the program's and the engine's versions\n"
     "  --                     the arguments after it are files, whatever they start with\n"
@@ -66,6 +75,7 @@ struct RenderKey {
     const char* name;
     const char* takes; // null: any text
     int32_t lowest = INT32_MIN, highest = INT32_MAX;
+    bool real = false; // the range holds for the real number, not its rounding
 };
 
 constexpr const char* kFlag = "a number: 0 off, anything else on";
@@ -90,6 +100,13 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImage", nullptr},
     {"Shading", kFlag},
     {"ShowAxes", kFlag},
+    {"Overhang", "degrees from the bed, 0 (off) to 90", 0, 90, true},
+    {"OverhangColor", kColour},
+    {"ShowFaults", kFlag},
+    {"Section", "0 (none), 1 (x), 2 (y) or 3 (z)", 0, 3},
+    {"SectionAt", "a number of model units"},
+    {"SectionKeep", "0 (at or below) or 1 (at or above)", 0, 1},
+    {"SectionColor", kColour},
 };
 
 const RenderKey* find_render_key(const std::string& key) {
@@ -102,7 +119,8 @@ const RenderKey* find_render_key(const std::string& key) {
 std::string value_problem(const RenderKey& key, const std::string& value) {
     if (!key.takes) return {};
     if (viewer::has_leading_number(value)) {
-        const int32_t number = viewer::setting_int(value);
+        const double number = key.real ? static_cast<double>(viewer::setting_float(value))
+                                       : static_cast<double>(viewer::setting_int(value));
         if (number >= key.lowest && number <= key.highest) return {};
     }
     return "--set " + std::string(key.name) + "=" + value + ": " + key.name + " takes " + key.takes;
@@ -230,6 +248,17 @@ Parsed parse_options(const std::vector<std::string>& args) {
             float angle = 0;
             if (!value(v) || !parse_angle(v, angle)) return fail(a + " needs an angle in radians");
             (a == "--rotate-x" ? o.rotate_x : a == "--rotate-y" ? o.rotate_y : o.rotate_z) = angle;
+        } else if (a == "--section") {
+            viewer::SectionOption section;
+            if (!value(v)) {
+                p.error_alone = true;
+                return fail("--section needs AXIS=VALUE[,above|,below]");
+            }
+            if (std::string why = viewer::parse_section_option(v, true, section); !why.empty()) {
+                p.error_alone = true;
+                return fail("--section " + v + ": " + why);
+            }
+            o.section = section;
         } else if (a.size() > 1 && a[0] == '-') {
             return fail("unrecognized option '" + a + "'");
         } else {

@@ -8,7 +8,9 @@
 #include "core/events.h"
 #include "core/measure_mode.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/save_picture.h"
+#include "core/section_view.h"
 #include "core/value_prompts.h"
 #include "view/new_model.h"
 #include "view/standard_views.h"
@@ -244,6 +246,18 @@ constexpr CommandAction kActions[] = {
     {id::kDimensions, toggle_dimensions},
     {id::kCopyMeasurements, copy_measurements},
     {id::kClearMeasurements, clear_measurements},
+    {id::kOverhangs, toggle_overhangs},
+    {id::kOverhangAngle, prompt_overhang},
+    {id::kShowFaults, toggle_faults},
+    {id::kSectionOff, [](Viewer& v) { choose_section(v, 0); }},
+    {id::kSectionX, [](Viewer& v) { choose_section(v, 1); }},
+    {id::kSectionY, [](Viewer& v) { choose_section(v, 2); }},
+    {id::kSectionZ, [](Viewer& v) { choose_section(v, 3); }},
+    {id::kSectionKeepOther, keep_other_side},
+    {id::kSectionForward, [](Viewer& v) { move_section(v, 1); }},
+    {id::kSectionBack, [](Viewer& v) { move_section(v, -1); }},
+    {id::kSectionFarForward, [](Viewer& v) { move_section(v, 10); }},
+    {id::kSectionFarBack, [](Viewer& v) { move_section(v, -10); }},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace viewer {
 
@@ -132,6 +133,15 @@ struct Ui {
     std::function<void()> show_mesh_report;
     // A model has been built and shown: what follows the model catches up.
     std::function<void()> model_built;
+    // The faults are to be shown: the mesh report measures the model if it
+    // has not, and its faults appear when it ends.
+    std::function<void()> faults_wanted;
+    // The text drawn over a corner of the picture; "" for none.
+    std::function<void(const std::string&)> set_readout;
+
+    // The lines drawn over a corner of the picture for the section; none
+    // without one. The canvas keeps its size.
+    std::function<void(const std::vector<std::string>&)> set_canvas_readout;
 
     // The model file to watch for saves after every load; "" for none.
     std::function<void(const std::string&)> follow_file;

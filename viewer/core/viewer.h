@@ -71,6 +71,27 @@ struct Viewer {
     std::vector<std::string> recent_files;
     bool recent_in_file = false; // the settings file holds their section
 
+    // The angle the overhang switch turns on with: the last one shown.
+    float overhang_to_show = 45;
+    // The overhang area of the model on screen at overhang_area_angle.
+    bool overhang_area_known = false;
+    float overhang_area_angle = 0;
+    double overhang_area = 0;
+    // Counts the models built (UM_MODEL_CHANGED), so that what was worked out
+    // for one is not taken for the next.
+    int64_t model_serial = 0;
+    // The section's readout as measured last, and for which plane and model.
+    struct SectionMemo {
+        int64_t model = -1;
+        int32_t axis = 0;
+        float at = 0;
+        std::vector<std::string> lines;
+        // The model's extent along `extent_axis` as built, for the plane's steps.
+        int64_t extent_model = -1;
+        int32_t extent_axis = 0;
+        double low = 0, high = 0;
+    } section;
+
     // The engine's tables as the last UM_MODEL_CHANGED reported them.
     PointRecord* points = nullptr;
     int32_t point_count = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,14 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
+    // A line of text drawn over the picture's bottom-right corner, not into
+    // it; "" for none.
+    void set_readout(const QString& text);
+    const QString& readout() const { return readout_; }
+    // Lines drawn over the picture's top-right corner (the section's
+    // readout); none for an empty list.
+    void set_section_readout(const QStringList& lines);
+    const QStringList& section_readout() const { return section_lines_; }
 
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
@@ -49,6 +58,8 @@ class CanvasWidget : public QWidget {
 
     uint32_t dc_ = 0;
     QImage image_;
+    QString readout_;
+    QStringList section_lines_;
 };
 
 } // namespace viewer_qt

@@ -8,6 +8,7 @@
 #include "core/follow_file.h"
 #include "core/measure_overlay.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/settings_file.h"
 #include "core/startup.h"
 #include "qt/canvas_widget.h"
@@ -98,6 +99,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_O;
     case K::S:
         return Qt::Key_S;
+    case K::F:
+        return Qt::Key_F;
     case K::Digit0:
         return Qt::Key_0;
     case K::Digit1:
@@ -114,6 +117,16 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_D;
     case K::Escape:
         return Qt::Key_Escape;
+    case K::X:
+        return Qt::Key_X;
+    case K::Y:
+        return Qt::Key_Y;
+    case K::K:
+        return Qt::Key_K;
+    case K::PageUp:
+        return Qt::Key_PageUp;
+    case K::PageDown:
+        return Qt::Key_PageDown;
     }
     return Qt::Key_unknown;
 }
@@ -179,6 +192,8 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
 }
 
 MainWindow::~MainWindow() {
+    // The focus moves while the children go.
+    disconnect(page_keys_follow_focus_);
     for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
     delete follow_box_.data();
     delete open_box_.data();
@@ -204,12 +219,15 @@ void MainWindow::run_command(int32_t command) {
 void MainWindow::build_shortcuts() {
     auto add = [this](const viewer::Shortcut& s, Qt::KeyboardModifiers extra,
                       std::vector<QShortcut*>& into) {
-        const Qt::KeyboardModifiers modifiers =
-            extra | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        const Qt::KeyboardModifiers modifiers = extra |
+                                                (s.ctrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                                (s.shift ? Qt::ShiftModifier : Qt::NoModifier);
         auto* shortcut = new QShortcut(QKeySequence(qt_key(s.key) | modifiers), this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
         connect(shortcut, &QShortcut::activated, this, [this, command] { run_command(command); });
+        if (s.key == viewer::Key::PageUp || s.key == viewer::Key::PageDown)
+            page_shortcuts_.push_back(shortcut);
         into.push_back(shortcut);
     };
     for (const viewer::Shortcut& s : viewer::shortcuts()) add(s, Qt::NoModifier, shortcuts_);
@@ -220,6 +238,12 @@ void MainWindow::build_shortcuts() {
         const Qt::Key key = qt_key(s.key);
         if (key >= Qt::Key_0 && key <= Qt::Key_9) add(s, Qt::KeypadModifier, more_shortcuts_);
     }
+    // The data list keeps its own Page Up and Page Down while it has the focus.
+    page_keys_follow_focus_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            const bool in_list = now && (now == list_ || list_->isAncestorOf(now));
+            for (QShortcut* shortcut : page_shortcuts_) shortcut->setEnabled(!in_list);
+        });
 }
 
 void MainWindow::connect_ui() {
@@ -260,10 +284,16 @@ void MainWindow::connect_ui() {
         if (it != menu_.items.end()) it->second->setChecked(checked);
         auto more = more_.actions.find(id);
         if (more != more_.actions.end()) more->second->setChecked(checked);
+        if (id == viewer::id::kShowFaults && mesh_report_) mesh_report_->show_faults(checked);
     };
     ui.set_button_checked = [this](int32_t id, bool checked) {
         auto it = toolbar_.buttons.find(id);
         if (it != toolbar_.buttons.end()) it->second->setChecked(checked);
+    };
+    ui.set_canvas_readout = [this](const std::vector<std::string>& lines) {
+        QStringList text;
+        for (const std::string& line : lines) text << qs(line);
+        canvas_->set_section_readout(text);
     };
     ui.focus_toolbar = [this] {
         activateWindow();
@@ -292,14 +322,30 @@ void MainWindow::connect_ui() {
         show_open_problem(why, path);
     };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
-    ui.show_mesh_report = [this] {
-        if (!mesh_report_)
-            mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
-        mesh_report_->open();
-    };
+    ui.show_mesh_report = [this] { report_window().open(); };
     ui.model_built = [this] {
-        if (mesh_report_) mesh_report_->model_built();
+        if (mesh_report_ || v_.settings.ShowFaults) report_window().model_built();
     };
+    ui.faults_wanted = [this] { report_window().show_faults(true); };
+    ui.set_readout = [this](const std::string& text) { canvas_->set_readout(qs(text)); };
+}
+
+MeshReportWindow& MainWindow::report_window() {
+    if (mesh_report_) return *mesh_report_;
+    mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
+    mesh_report_->on_show_faults = [this](bool on) {
+        if (on != (v_.settings.ShowFaults != 0)) run_command(viewer::id::kShowFaults);
+    };
+    mesh_report_->on_faults_kept = [this] {
+        if (v_.settings.ShowFaults) viewer::render_now(v_);
+    };
+    mesh_report_->on_go_to = [this](int64_t index, double model_size) {
+        if (viewer::go_to_fault(index, model_size, canvas_->image().width(),
+                                canvas_->image().height()))
+            viewer::render_now(v_);
+    };
+    mesh_report_->show_faults(v_.settings.ShowFaults != 0);
+    return *mesh_report_;
 }
 
 QString MainWindow::model_name() const {
