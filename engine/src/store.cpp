@@ -142,6 +142,7 @@ void set_store_memory_cap(uint64_t bytes) {
 
 bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
     stop_mesh_reports(); // they read the arrays about to go
+    ++s.built_serial;
     s.points.reset();
     s.draw_points.reset();
     s.triangles.reset();
@@ -240,6 +241,7 @@ void finish_filled_model(Store& s, const FinishPiece* pieces, std::size_t count,
                          int32_t gradient_dir) {
     const int64_t n = s.point_count, m = s.triangle_count;
     if (n < 0) return;
+    ++s.built_serial; // X0, Y0, Z0 are filled now
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
     const float first_point[3] = {n >= 1 ? points[1].X : 0, n >= 1 ? points[1].Y : 0,

@@ -62,6 +62,9 @@ struct Store {
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
     kelvra_section section{};              // kelvra_set_section; axis 0: none
+    // Counts the changes of X0, Y0, Z0 (a build, stl_SetData), so that what is
+    // worked out from them can tell it is still theirs.
+    uint64_t built_serial = 0;
     // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
     kelvra_view view{};
     PrintCheck print_check; // kelvra_set_overhang, kelvra_show_faults
