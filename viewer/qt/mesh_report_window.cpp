@@ -200,6 +200,8 @@ void MeshReportWindow::measure() {
     setWindowTitle(name.isEmpty() ? "Mesh Report" : "Mesh Report - " + name);
     units_ = kelvra_model_units();
     kelvra_mesh_job* job = kelvra_mesh_job_begin();
+    // Where the faults lie too, for the list and the model (12 bytes a facet).
+    if (job != nullptr) kelvra_mesh_job_find_faults(job);
     if (job == nullptr) {
         state_->setText(stl_GetPointCount() < 0 ? "No model" : "Not enough memory to measure");
         text_->clear();
