@@ -229,6 +229,15 @@ KELVRA_API void kelvra_scale_to_fit(void);
  * last file was missing or did not decode). Either pointer may be NULL. */
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 
+/* Units of kelvra_model_units. */
+#define KELVRA_UNITS_UNSTATED 0    /* the file states none (STL, OBJ, PLY, OFF; cube, sphere) */
+#define KELVRA_UNITS_MILLIMETRES 1 /* millimetres (3MF, whatever unit it names, is converted) */
+
+/* The unit the current model's coordinates are in, as its file states it, or
+ * those of the file kelvra_mesh_job_read read last, whichever came later;
+ * KELVRA_UNITS_UNSTATED without a model. */
+KELVRA_API int32_t kelvra_model_units(void);
+
 /* -- Loading a model file with its result --
  * What stl_LoadObjectFromFile shows in a message box, kelvra_load_file hands
  * back in a record. */
@@ -386,8 +395,9 @@ KELVRA_API void kelvra_set_turning(int32_t turning);
  * Every count is the same in any order of the facets.
  *
  * The caller owns the record. The report works on all cores, in memory of
- * its own (at most 48 bytes a facet and 12 a distinct vertex), all freed
- * before it returns. */
+ * its own, all freed before it returns: at most 48 bytes a facet and 12 a
+ * distinct vertex, and on the model (not on a file, kelvra_mesh_job_read)
+ * about 60 a facet more while it finds the faults the print check shows. */
 typedef struct kelvra_mesh_report {
     int64_t facets;             /* the model's triangles */
     int64_t vertices;           /* distinct corner positions */
@@ -501,10 +511,17 @@ typedef struct kelvra_section_figures {
  * KELVRA_REPORT_DONE, _NO_MODEL, _NO_MEMORY or _BAD_PLANE; unless DONE the
  * record is all zero. */
 KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at, kelvra_section_figures* figures);
+
+/* Between begin and run, on the engine's thread: the run finds where the
+ * faults lie as well (the print check), from a copy of the corners (12 bytes
+ * a facet more); a model whose counts find it sound costs nothing else.
+ * Returns 1, or 0 for a job read from a file, one that has run, or when
+ * memory is short. kelvra_measure_mesh finds none. */
+KELVRA_API int32_t kelvra_mesh_job_find_faults(kelvra_mesh_job* job);
 /* After a run that returned KELVRA_REPORT_DONE, on the engine's thread: the
  * faults the run found become the current model's (what kelvra_show_faults
  * draws and kelvra_fault_places lists), when the job's model is still the
- * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
+ * current one. Returns 1 then, else 0. */
 KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
 
 /* A job on the STL file at `path` (a NUL-terminated name) rather than on the
