@@ -69,6 +69,16 @@ bool fits_in_memory(uint64_t bytes) {
     return bytes <= available_memory();
 }
 
+uint64_t memory_margin() {
+    static const uint64_t margin = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        const uint64_t total =
+            pages > 0 && page > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) : 0;
+        return std::min(total / 10, uint64_t{2} << 30);
+    }();
+    return margin;
+}
+
 namespace {
 
 // Points and triangles are cut into the same number of pieces, so that for

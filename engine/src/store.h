@@ -113,6 +113,11 @@ bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_
 // not taken.
 bool fits_in_memory(uint64_t bytes);
 
+// What the frame's buffers leave available to other programs: a tenth of
+// the machine's memory, at most 2 GiB. A frame takes its slower paths,
+// which need less, rather than go below it.
+uint64_t memory_margin();
+
 // Limits what resize_store may take, below what the machine has available;
 // 0 lifts the limit. The fuzzer uses it to keep declared counts small.
 void set_store_memory_cap(uint64_t bytes);
