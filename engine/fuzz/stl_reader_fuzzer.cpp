@@ -34,11 +34,18 @@ bool same_words(const void* a, const void* b, size_t bytes) {
     return true;
 }
 
-void check_against_reference(const uint8_t* data, size_t size, int32_t gradient_dir) {
+// `before`: the points the store held before the load.
+void check_against_reference(const uint8_t* data, size_t size, int32_t gradient_dir,
+                             const PointRecord* before) {
     const engine::Store& s = engine::store();
-    if (s.point_count < 0) return; // out of memory (the cap below)
     const auto ref =
         stl_reference::read({reinterpret_cast<const char*>(data), size}, engine::number_from_text);
+    // A text file leaves the store alone.
+    if (ref.text_count) {
+        if (s.points.data() != before) __builtin_trap();
+        return;
+    }
+    if (s.point_count < 0) return; // out of memory (the cap below)
     if (s.point_count != 3 * ref.facets || s.triangle_count != ref.facets) __builtin_trap();
     for (int64_t i = 1; i <= s.point_count; ++i) {
         const PointRecord& p = s.points[i];
@@ -88,8 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const MemoryFile file("stl", data, size);
     if (file) {
+        const PointRecord* before = engine::store().points.data();
         engine::load_object_from_file(engine::store(), file.path(), {.gradient_dir = gradient_dir});
-        check_against_reference(data, size, gradient_dir);
+        check_against_reference(data, size, gradient_dir, before);
     }
     return 0;
 }

@@ -86,6 +86,17 @@ int32_t kelvra_load_file(const char* path, kelvra_load_result* result) {
     return r.status;
 }
 
+int32_t kelvra_probe_file(const char* path, kelvra_load_result* result) {
+    engine::LoadResult r;
+    try {
+        r = engine::probe_model_file(path != nullptr ? std::string_view(path) : std::string_view());
+    } catch (...) {
+        r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+    }
+    if (result != nullptr) engine::fill_load_record(r, *result);
+    return r.status;
+}
+
 BSTR kelvra_load_box_text(void) {
     if (last_load_box.empty()) return nullptr;
     return SysAllocStringByteLen(last_load_box.data(), static_cast<uint32_t>(last_load_box.size()));

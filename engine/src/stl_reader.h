@@ -14,6 +14,10 @@ namespace engine {
 // The wait cursor is the caller's.
 LoadResult load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs);
 
+// What load_object_from_file would say of the file's size against the facet
+// count it declares, from its header alone, the store not touched.
+LoadResult probe_model_file(std::string_view path);
+
 // The size of the pieces an ASCII file is cut into for the threads; 0 restores
 // the default. Tests make it small so that every piece border gets crossed.
 void set_reader_chunk_bytes(std::size_t bytes);

@@ -88,21 +88,26 @@ struct Frame {
     }
     ~Frame() { kelvra_dc_destroy(target); }
 
-    // The COLORREFs of the frame, row by row.
-    std::vector<int32_t> render() {
-        stl_Render(&s);
+    // Calls body(colorref) for every pixel of the frame drawn last, row by
+    // row, reading the context in place.
+    template <class Body> void each_pixel(Body body) const {
         kelvra_surface k{};
         kelvra_dc_surface(target, &k);
-        std::vector<int32_t> out;
         for (int32_t y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(
                 reinterpret_cast<const char*>(k.pixels) + y * k.stride);
             for (int32_t x = 0; x < width; ++x) {
                 const uint32_t p = row[x]; // 0x00RRGGBB
-                out.push_back(
-                    static_cast<int32_t>((p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16));
+                body(static_cast<int32_t>((p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16));
             }
         }
+    }
+
+    // The COLORREFs of the frame, row by row.
+    std::vector<int32_t> render() {
+        stl_Render(&s);
+        std::vector<int32_t> out;
+        each_pixel([&](int32_t p) { out.push_back(p); });
         return out;
     }
 };
@@ -169,16 +174,16 @@ uint64_t address_space() {
     return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The triangles' identities, in array order.
-std::vector<std::array<int32_t, 4>> triangles_now() {
+// The triangles' identities, in array order, into `out`, which takes no
+// memory when its capacity suffices.
+void triangles_now(std::vector<std::array<int32_t, 4>>& out) {
     PointRecord* points;
     TriangleRecord* tris;
     int32_t n, m;
     stl_GetDataPointers(&points, &n, &tris, &m);
-    std::vector<std::array<int32_t, 4>> out;
+    out.clear();
     for (int32_t t = 1; t <= m; ++t)
         out.push_back({tris[t].P1, tris[t].P2, tris[t].P3, tris[t].Color});
-    return out;
 }
 
 bool ascending_by_depth() {
@@ -206,7 +211,13 @@ int frame_with_room(uint64_t room) {
     f.s.Details = 1;
     f.render();
     f.s.Details = 3;
-    std::vector<std::array<int32_t, 4>> model = triangles_now();
+    // The test's own memory is all taken before the limit, so that the room
+    // is the frame's alone (a process of one or two cores has few malloc
+    // arenas with free space to spare).
+    std::vector<std::array<int32_t, 4>> model, now;
+    triangles_now(model);
+    now.reserve(model.size());
+    boxes.reserve(8);
     std::sort(model.begin(), model.end());
     kelvra_set_message_box_hook(keep_box, nullptr);
     const rlimit limit{address_space() + room, RLIM_INFINITY};
@@ -215,13 +226,18 @@ int frame_with_room(uint64_t room) {
         float turn = 0.1f;
         stl_RotateAboutYAxis(&turn);
         const std::size_t boxes_before = boxes.size();
-        const std::vector<int32_t> pixels = f.render();
-        if (pixels.front() != kBG || pixels.back() != kBG) return 3; // no frame arrived
-        const bool drawn =
-            std::any_of(pixels.begin(), pixels.end(), [](int32_t p) { return p != kBG; });
+        stl_Render(&f.s);
+        int32_t first = -1, last = -1;
+        bool drawn = false;
+        f.each_pixel([&](int32_t p) {
+            if (first < 0) first = p;
+            last = p;
+            drawn = drawn || p != kBG;
+        });
+        if (first != kBG || last != kBG) return 3;          // no frame arrived
         if (drawn && boxes.size() > boxes_before) return 6; // said, yet drawn
         if (drawn && !ascending_by_depth()) return 7;
-        std::vector<std::array<int32_t, 4>> now = triangles_now();
+        triangles_now(now);
         std::sort(now.begin(), now.end());
         if (now != model) return 8;
     }

@@ -1,8 +1,10 @@
 // kelvra_load_file against stl_LoadObjectFromFile on the same files: the same
-// store, no message box, and in the record what the box would have said.
+// store, no message box, and in the record what the box would have said; and
+// kelvra_probe_file, which says as much from the header alone.
 #include "temp_folder.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <kelvra/kelvra.h>
@@ -81,6 +83,8 @@ class LoadResult : public ::testing::Test {
     TempFolder folder;
 };
 
+constexpr int32_t kAsBefore = -2; // the cube the load began from
+
 TEST_F(LoadResult, GivesTheStoreOfTheExportAndItsBoxAsAResult) {
     struct Case {
         const char* name;
@@ -88,18 +92,51 @@ TEST_F(LoadResult, GivesTheStoreOfTheExportAndItsBoxAsAResult) {
         int32_t status;
         int64_t held, announced;
         const char* message;
+        bool box;       // stl_LoadObjectFromFile shows one
+        int32_t points; // in the store after the load
     };
     const std::string ascii = "solid a\n" + std::string(kFacet) + kFacet + "endsolid a\n";
+    const std::string huge = file("huge.stl", binary_stl(0xFFFFFFFFu, 0));
+    // As long as the count asks, a hole that takes no disk: the store cannot
+    // index that many points.
+    std::filesystem::resize_file(huge, 84 + 50 * uint64_t{0xFFFFFFFFu});
+    std::string text = "This is a text file named as a model, as long as a header and more.\n";
+    while (text.size() < 300) text += text;
     const Case cases[] = {
-        {"binary", file("b.stl", binary_stl(2, 2)), KELVRA_LOAD_OK, 2, 2, ""},
-        {"ascii", file("a.stl", ascii), KELVRA_LOAD_OK, 2, 2, ""},
-        {"missing", folder / "missing.stl", KELVRA_LOAD_FILE_ERROR, 0, 0, "File not found"},
-        {"folder", folder.path(), KELVRA_LOAD_FILE_ERROR, 0, 0, "Is a directory"},
-        {"count_beyond_any_memory", file("huge.stl", binary_stl(0xFFFFFFFFu, 0)),
-         KELVRA_LOAD_NO_MEMORY, 0, 0, "Out of memory"},
+        {"binary", file("b.stl", binary_stl(2, 2)), KELVRA_LOAD_OK, 2, 2, "", false, 6},
+        {"ascii", file("a.stl", ascii), KELVRA_LOAD_OK, 2, 2, "", false, 6},
+        {"missing", folder / "missing.stl", KELVRA_LOAD_FILE_ERROR, 0, 0, "File not found", true,
+         kAsBefore},
+        {"folder", folder.path(), KELVRA_LOAD_FILE_ERROR, 0, 0, "Is a directory", true, kAsBefore},
+        {"count_beyond_the_index_range", huge, KELVRA_LOAD_NO_MEMORY, 0, 0, "Out of memory", true,
+         -1},
         {"ascii_past_end", file("cut.stl", "solid c\nfacet\nouter loop\nvertex 1 2 3\nendfacet\n"),
-         KELVRA_LOAD_BROKEN, 1, 1, "Input past end"},
+         KELVRA_LOAD_BROKEN, 1, 1, "Input past end", true, 3},
+        // A binary file shorter than its count holds the facets that are
+        // whole, and says so.
+        {"fewer_facets_than_declared", file("short.stl", binary_stl(100, 10)),
+         KELVRA_LOAD_TRUNCATED, 10, 100, "The file holds 10 of the 100 facets its header announces",
+         true, 30},
+        {"last_record_cut", file("cut.stlb", binary_stl(3, 3).substr(0, 84 + 2 * 50 + 49)),
+         KELVRA_LOAD_TRUNCATED, 2, 3, "The file holds 2 of the 3 facets its header announces", true,
+         6},
+        {"count_cut_short", file("count.stl", binary_stl(1, 0).substr(0, 82)),
+         KELVRA_LOAD_NOT_A_MODEL, 0, 1, "The file ends inside its 84-byte header", true, 0},
+        // An empty file and a short one whose count reads 0 are the empty
+        // model they always were, without a box.
+        {"empty", file("empty.stl", ""), KELVRA_LOAD_NOT_A_MODEL, 0, 0, "The file is empty", false,
+         0},
+        {"shorter_than_a_header", file("tiny.stl", "no model\n"), KELVRA_LOAD_NOT_A_MODEL, 0, 0,
+         "The file ends inside its 84-byte header", false, 0},
+        // Text whose "count" asks for far more than the file holds is not a
+        // binary model: the store is not touched.
+        {"text", file("notes.stl", text), KELVRA_LOAD_NOT_A_MODEL, 0, 0x66207478, "Not an STL file",
+         true, kAsBefore},
+        {"newlines", file("newlines.stl", std::string(100000, '\n')), KELVRA_LOAD_NOT_A_MODEL, 0,
+         0x0a0a0a0a, "Not an STL file", true, kAsBefore},
     };
+    stl_CreateCube();
+    const Snapshot cube = snapshot();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // From the same model before each load, so that what a failure
@@ -111,6 +148,10 @@ TEST_F(LoadResult, GivesTheStoreOfTheExportAndItsBoxAsAResult) {
         SysFreeString(path);
         const Snapshot by_export = snapshot();
         const std::vector<std::string> export_boxes = boxes;
+        if (c.points == kAsBefore)
+            EXPECT_TRUE(by_export == cube);
+        else
+            EXPECT_EQ(by_export.points, c.points);
 
         stl_CreateCube();
         boxes.clear();
@@ -125,8 +166,24 @@ TEST_F(LoadResult, GivesTheStoreOfTheExportAndItsBoxAsAResult) {
         EXPECT_EQ(r.facets_announced, c.announced);
         EXPECT_STREQ(r.message, c.message);
         // The box the export showed, or none.
-        EXPECT_EQ(export_boxes.size(), c.status == KELVRA_LOAD_OK ? 0u : 1u);
-        EXPECT_EQ(box_text(), export_boxes.empty() ? "" : export_boxes[0]);
+        ASSERT_EQ(export_boxes.size(), c.box ? 1u : 0u);
+        EXPECT_EQ(box_text(), c.box ? "STL" +
+                                          std::string(c.status == KELVRA_LOAD_BROKEN ? "A" : "B") +
+                                          " Error: \r\n" + c.message + "\r\n" + c.path
+                                    : "");
+        if (c.box) EXPECT_EQ(box_text(), export_boxes[0]);
+
+        // From the header alone, what the size says; the store untouched.
+        const bool sized = c.status != KELVRA_LOAD_BROKEN && c.status != KELVRA_LOAD_NO_MEMORY;
+        stl_CreateCube();
+        kelvra_load_result probed;
+        EXPECT_EQ(kelvra_probe_file(c.path.c_str(), &probed), sized ? c.status : KELVRA_LOAD_OK);
+        EXPECT_TRUE(snapshot() == cube);
+        if (sized && c.status != KELVRA_LOAD_OK) {
+            EXPECT_EQ(probed.facets_held, c.held);
+            EXPECT_EQ(probed.facets_announced, c.announced);
+            EXPECT_STREQ(probed.message, c.message);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <kelvra/kelvra.h>
 #include <limits>
@@ -262,6 +263,8 @@ TEST(MeshReport, WithoutAModel) {
     std::string bytes(84, '\0');
     bytes[80] = bytes[81] = bytes[82] = bytes[83] = '\xff';
     write_text(path, bytes);
+    // As long as the count asks: more points than the store can index.
+    std::filesystem::resize_file(path, 84 + 50 * uint64_t{0xFFFFFFFFu});
     kelvra_set_message_box_hook([](const char*, const char*, uint32_t, void*) { return 1; },
                                 nullptr);
     BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
@@ -307,6 +310,8 @@ TEST(MeshReport, AFileThatCannotBeReadGivesNoJob) {
     std::string bytes(84, '\0');
     bytes[80] = bytes[81] = bytes[82] = bytes[83] = '\xff';
     write_text(huge, bytes);
+    // As long as the count asks, a hole on the disk: more than can be held.
+    std::filesystem::resize_file(huge, 84 + 50 * uint64_t{0xFFFFFFFFu});
     struct Refused {
         std::string path;
         int32_t status;

@@ -185,21 +185,8 @@ struct BinaryCase {
 std::vector<BinaryCase> binary_cases() {
     std::vector<BinaryCase> cases;
     cases.push_back({"two_facets", binary_stl("binary", 2, kTwo), 6, corners_of(kTwo)});
-    cases.push_back({"declared_count_larger_than_the_data", binary_stl("binary", 3, kTwo), 9,
-                     corners_of(kTwo)});
     cases.push_back({"empty_file", "", 0, {}});
     cases.push_back({"shorter_than_the_header", std::string(40, 'b'), 0, {}});
-    // Two bytes of the count are there: 1.
-    cases.push_back({"count_cut_short", binary_stl("binary", 1, {}).substr(0, 82), 3, {}});
-    {
-        // Cut inside vertex 2's y: its two low bytes are there, the rest is zero.
-        const std::vector<Facet> one = {Facet{1, 2, 3, 4, 5.5f, 6, 7, 8, 9}};
-        std::string bytes = binary_stl("binary", 1, one).substr(0, 84 + 12 + 12 + 4 + 2);
-        float partial = 0;
-        const uint32_t low = std::bit_cast<uint32_t>(5.5f) & 0xFFFF;
-        std::memcpy(&partial, &low, 4);
-        cases.push_back({"vertex_cut_short", bytes, 3, {{1, 2, 3}, {4, partial, 0}}});
-    }
     // Headers that begin with "solid" but have exactly the binary size.
     cases.push_back({"solid_header_with_matching_size", binary_stl("solid part", 2, kTwo), 6,
                      corners_of(kTwo)});
@@ -407,8 +394,10 @@ TEST_F(ReaderTest, CountTooLargeForMemoryLeavesNoModel) {
         if (c.declared == 700'000'000u && available_memory() > (uint64_t{100} << 30))
             GTEST_SKIP() << "this machine could hold the store";
         boxes.clear();
+        // As long as the count says, the rest a hole that takes no disk.
         const std::string path =
             file(std::string(c.name) + ".stl", binary_stl("b", c.declared, kTwo));
+        fs::resize_file(path, 84 + 50 * uint64_t{c.declared});
         load(path);
         expect_one_box(box_text("STLB Error: ", "Out of memory", path));
         const Model m = current_model();
@@ -497,7 +486,7 @@ TEST_F(ReaderTest, ModelBuiltInsideModelChangedWins) {
     const std::string binary = file("outer.stlb", binary_stl("b", 2, kTwo));
     for (const std::string& outer : {ascii, binary}) {
         SCOPED_TRACE(outer);
-        inner_path = file("inner.stl", binary_stl("b", 1, {})); // smaller than the outer model
+        inner_path = file("inner.stl", binary_stl("b", 1, {kTwo[0]})); // smaller than the outer
         load(outer);
         EXPECT_EQ(stl_GetPointCount(), 3);
         EXPECT_EQ(stl_GetTriangleCount(), 1);
@@ -524,7 +513,7 @@ void expect_as_serial(const std::string& bytes, const std::string& path) {
     const Model m = current_model();
     ASSERT_EQ(m.points, 3 * ref.facets);
     ASSERT_EQ(m.triangles, ref.facets);
-    EXPECT_EQ(boxes.size(), ref.past_end ? 1u : 0u);
+    EXPECT_EQ(boxes.size(), ref.past_end || ref.truncated ? 1u : 0u);
     if (ref.past_end && !boxes.empty()) {
         EXPECT_EQ(boxes[0].text, box_text("STLA Error: ", "Input past end", path));
     }

@@ -20,6 +20,8 @@ struct Vertex {
 struct Model {
     bool ascii = false;           // read by the ASCII reader
     bool past_end = false;        // the ASCII reader ran out of lines
+    bool truncated = false;       // a binary file with fewer facets than it declares
+    bool text_count = false;      // a text file taken for binary: the store is left as it was
     int64_t facets = 0;           // the store holds 3 * facets points
     std::vector<Vertex> points;   // 0..3 * facets
     std::vector<int32_t> corners; // P1, P2, P3 of triangles 0..facets
@@ -40,9 +42,21 @@ inline uint32_t u32_at(std::string_view bytes, std::size_t offset) {
     return b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24;
 }
 
-inline Model read_binary(std::string_view bytes, int64_t n) {
+// The facets a binary file holds of the `declared` ones: those whose records
+// are whole; a count of four text bytes in a file with less than half of what
+// it declares makes it a text file.
+inline Model read_binary(std::string_view bytes, int64_t declared) {
     Model m;
+    const int64_t whole = bytes.size() < 84 ? 0 : static_cast<int64_t>((bytes.size() - 84) / 50);
+    const int64_t n = std::min(declared, whole);
+    bool text = bytes.size() >= 84;
+    for (std::size_t i = 80; text && i < 84; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        text = (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+    }
+    if (text && n < declared && n < declared / 2) return m.text_count = true, m;
     m.facets = n;
+    m.truncated = n < declared;
     m.points.resize(3 * n + 1);
     m.corners.resize(3 * (n + 1));
     for (int64_t f = 0; f < n; ++f) {

@@ -414,8 +414,20 @@ bool profile_write(const std::string& path, std::string_view section,
     return profile_write(path, std::span(&one, 1), why);
 }
 
-bool profile_write(const std::string& path, std::span<const ProfileSectionEntries> sections,
-                   std::string* why) {
+namespace {
+
+// Whether `content` is blank or holds a header of section `own`.
+bool may_hold_our_section(std::string_view content, std::string_view own) {
+    if (content.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
+    bool found = false;
+    walk_section(
+        content, split_lines(content), own, [&](std::size_t) { found = true; },
+        [](std::size_t, std::string_view, std::string_view) {});
+    return found;
+}
+
+bool write_sections(const std::string& path, std::string_view own,
+                    std::span<const ProfileSectionEntries> sections, std::string* why) {
     const auto fail = [why](std::string reason) {
         if (why) *why = std::move(reason);
         return false;
@@ -444,6 +456,8 @@ bool profile_write(const std::string& path, std::span<const ProfileSectionEntrie
     // would let us replace it.
     if (content && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return fail(errno == EACCES ? "the file is read-only" : describe(errno));
+    if (content && !own.empty() && !may_hold_our_section(*content, own))
+        return fail("it is not a settings file");
 
     std::string updated = content.value_or(std::string());
     for (std::size_t s = 0; s < sections.size(); ++s)
@@ -452,6 +466,18 @@ bool profile_write(const std::string& path, std::span<const ProfileSectionEntrie
     if (!replace_file(target, updated, content ? &old : nullptr, error))
         return fail(describe(error));
     return true;
+}
+
+} // namespace
+
+bool profile_write(const std::string& path, std::span<const ProfileSectionEntries> sections,
+                   std::string* why) {
+    return write_sections(path, {}, sections, why);
+}
+
+bool profile_write_own(const std::string& path, std::string_view own,
+                       std::span<const ProfileSectionEntries> sections, std::string* why) {
+    return write_sections(path, own, sections, why);
 }
 
 bool profile_set(const std::string& path, std::string_view section, std::string_view key,

@@ -78,7 +78,15 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
-std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
+std::string verdict(const kelvra_mesh_report& r, const Truncation* truncated) {
+    if (truncated == nullptr) return viewer::mesh_verdict(r);
+    return "truncated: the file holds " + std::to_string(truncated->held) + " of the " +
+           std::to_string(truncated->announced) + " facets its header announces; " +
+           viewer::mesh_verdict(r);
+}
+
+std::string report_json(const std::string& file, const kelvra_mesh_report& r,
+                        const Truncation* truncated) {
     std::string o = "{\"file\":" + json_string(file);
     auto field = [&](const char* name, const std::string& value) {
         o += ",\"";
@@ -115,7 +123,11 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r) {
     count("inconsistent_edges", r.inconsistent_edges);
     count("degenerate_facets", r.degenerate_facets);
     count("duplicate_facets", r.duplicate_facets);
-    field("verdict", json_string(viewer::mesh_verdict(r)));
+    field("truncated", truncated == nullptr
+                           ? "null"
+                           : "{\"held\":" + std::to_string(truncated->held) +
+                                 ",\"announced\":" + std::to_string(truncated->announced) + "}");
+    field("verdict", json_string(verdict(r, truncated)));
     field("units", json_string(viewer::kMeshUnits));
     return o + "}";
 }

@@ -7,8 +7,17 @@
 
 namespace kelvra_info {
 
-// The report of `file` as a JSON object.
-std::string report_json(const std::string& file, const kelvra_mesh_report& r);
+// A file that holds fewer facets than its header announces.
+struct Truncation {
+    int64_t held = 0, announced = 0;
+};
+
+// The verdict, said first when the file is truncated.
+std::string verdict(const kelvra_mesh_report& r, const Truncation* truncated);
+
+// The report of `file` as a JSON object; `truncated` may be null.
+std::string report_json(const std::string& file, const kelvra_mesh_report& r,
+                        const Truncation* truncated = nullptr);
 
 // The object for a file that was not read: its name and the engine's message.
 std::string error_json(const std::string& file, const std::string& message);

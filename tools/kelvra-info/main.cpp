@@ -62,14 +62,17 @@ const char* const kUsage =
     "  degenerate_facets      facets without area\n"
     "  duplicate_facets       facets on the same three vertices as another\n"
     "                         (the first of them not counted)\n"
+    "  truncated              {\"held\": H, \"announced\": A} when the file holds\n"
+    "                         fewer facets than its header announces (the\n"
+    "                         report is of those it holds), else null\n"
     "  verdict                one line: \"closed and consistently oriented\" or\n"
     "                         what is wrong and how many\n"
     "  units                  \"units as in the file; most STL files use\n"
     "                         millimetres\"\n"
     "A file that cannot be read gives {\"file\": ..., \"error\": MESSAGE}.\n"
     "\n"
-    "Exit status: 0 when every file was read, 1 when one was not (the\n"
-    "message on standard error), 2 for a bad command line.\n";
+    "Exit status: 0 when every file was read, 1 when one was not or was\n"
+    "truncated (the message on standard error), 2 for a bad command line.\n";
 
 // One line saying what is wrong, one saying where to look, as GNU tools do.
 int usage_error(const std::string& what) {
@@ -122,8 +125,12 @@ int main(int argc, char** argv) {
         kelvra_mesh_job* job = kelvra_mesh_job_read(file.c_str(), &loaded);
         std::string message = loaded.message;
         kelvra_mesh_report r;
+        // A truncated file is reported with the facets it holds, and fails
+        // the run.
+        const bool truncated = loaded.status == KELVRA_LOAD_TRUNCATED;
+        const kelvra_info::Truncation cut{loaded.facets_held, loaded.facets_announced};
         int32_t measured = KELVRA_REPORT_NO_MODEL;
-        if (loaded.status == KELVRA_LOAD_OK)
+        if (loaded.status == KELVRA_LOAD_OK || truncated)
             measured =
                 job != nullptr ? kelvra_mesh_job_run(job, &r, nullptr) : KELVRA_REPORT_NO_MEMORY;
         kelvra_mesh_job_free(job);
@@ -136,11 +143,18 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        if (truncated) {
+            std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(), loaded.message);
+            status = 1;
+        }
         if (json) {
-            std::printf("%s\n", kelvra_info::report_json(file, r).c_str());
+            std::printf("%s\n",
+                        kelvra_info::report_json(file, r, truncated ? &cut : nullptr).c_str());
         } else {
+            auto lines = viewer::mesh_report_lines(r);
+            lines.back().second = kelvra_info::verdict(r, truncated ? &cut : nullptr);
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
-                        viewer::mesh_report_text(r, "  ").c_str());
+                        viewer::mesh_report_text(lines, "  ").c_str());
         }
     }
     return status;

@@ -1,6 +1,7 @@
 // kelvra-render: draws a model headless, as the viewer would show it, into a
 // PNG or JPEG picture. Also a file-manager thumbnailer (--thumbnail SIZE IN
 // -o OUT).
+#include "antialias.h"
 #include "jpeg_writer.h"
 #include "options.h"
 #include "png_writer.h"
@@ -16,6 +17,7 @@
 #include <vector>
 #include <view/axes.h>
 #include <view/new_model.h>
+#include <view/print_check.h>
 #include <view/standard_views.h>
 
 namespace {
@@ -74,6 +76,8 @@ bool make_settings(const Options& o, viewer::Settings& s, std::string& error) {
             platform::copy_to_field(s.BGImage, picture);
     }
     for (const auto& [key, value] : o.sets) viewer::set_setting(s, key, value);
+    // A thumbnail shows the shape, not a print check.
+    if (o.thumbnail) s.Overhang = 0, s.ShowFaults = 0;
     return true;
 }
 
@@ -155,7 +159,10 @@ int main(int argc, char** argv) {
 
     const kelvra_load_result loaded = build_and_fit(o, s);
     int status = 0;
-    if (loaded.status != KELVRA_LOAD_OK) {
+    // A truncated file is drawn with the facets it holds, and said so.
+    if (loaded.status == KELVRA_LOAD_TRUNCATED)
+        std::fprintf(stderr, "kelvra-render: warning: %s: %s\n", o.model.c_str(), loaded.message);
+    if (loaded.status != KELVRA_LOAD_OK && loaded.status != KELVRA_LOAD_TRUNCATED) {
         std::fprintf(stderr, "kelvra-render: %s: %s\n", o.model.c_str(), loaded.message);
         status = 1;
     } else if (failed || stl_GetPointCount() < 0) {
@@ -167,7 +174,12 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
-        stl_Render(&s.rs);
+        viewer::apply_print_check(s);
+        if (s.ShowFaults) {
+            kelvra_mesh_report report; // the faults are the report's
+            kelvra_measure_mesh(&report);
+        }
+        kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);
         kelvra_surface frame{};
         kelvra_dc_surface(dc, &frame);

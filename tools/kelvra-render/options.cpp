@@ -23,6 +23,9 @@ const char* const kUsage =
     "  --thumbnail SIZE       a SIZE x SIZE frame, for file managers, shaded and in\n"
     "                         the isometric view unless told otherwise:\n"
     "                           kelvra-render --thumbnail %s %i -o %o\n"
+    "  --antialias N          smooth edges: the picture drawn as at N times the size\n"
+    "                         (1 to 4; 1, the engine's own frame, unless --thumbnail,\n"
+    "                         which draws at 3), points and lines as wide again\n"
     "  --view NAME            the model refitted and seen from one side instead of\n"
     "                         from the top (+x right, +y up, seen from +z):\n"
     "                           front   from -y: x right, z up\n"
@@ -40,6 +43,10 @@ const char* const kUsage =
     "                           ShowMarkers SurfaceLines ShowBGImage BGImageFit BGImage\n"
     "                           Shading (1: lit by a light at the viewer)\n"
     "                           ShowAxes (1: the x, y, z axes in the lower left corner)\n"
+    "                           Overhang (degrees, 0 to 90: surfaces facing down more\n"
+    "                           steeply in OverhangColor; 0 off) OverhangColor\n"
+    "                           ShowFaults (1: open and non-manifold edges and flipped\n"
+    "                           facets marked); thumbnails ignore these three\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
     "                         turns of the picture after the fit (and the view), in the\n"
     "                           order x, y, z, about the frame's axes (x right, y down)\n"
@@ -63,6 +70,7 @@ struct RenderKey {
     const char* name;
     const char* takes; // null: any text
     int32_t lowest = INT32_MIN, highest = INT32_MAX;
+    bool real = false; // the range holds for the real number, not its rounding
 };
 
 constexpr const char* kFlag = "a number: 0 off, anything else on";
@@ -87,6 +95,9 @@ constexpr RenderKey kRenderKeys[] = {
     {"BGImage", nullptr},
     {"Shading", kFlag},
     {"ShowAxes", kFlag},
+    {"Overhang", "degrees from the bed, 0 (off) to 90", 0, 90, true},
+    {"OverhangColor", kColour},
+    {"ShowFaults", kFlag},
 };
 
 const RenderKey* find_render_key(const std::string& key) {
@@ -99,7 +110,8 @@ const RenderKey* find_render_key(const std::string& key) {
 std::string value_problem(const RenderKey& key, const std::string& value) {
     if (!key.takes) return {};
     if (viewer::has_leading_number(value)) {
-        const int32_t number = viewer::setting_int(value);
+        const double number =
+            key.real ? double{viewer::setting_float(value)} : double{viewer::setting_int(value)};
         if (number >= key.lowest && number <= key.highest) return {};
     }
     return "--set " + std::string(key.name) + "=" + value + ": " + key.name + " takes " + key.takes;
@@ -203,6 +215,11 @@ Parsed parse_options(const std::vector<std::string>& args) {
                 return fail("--thumbnail needs a size of 1 to 16384");
             o.width = o.height = static_cast<int>(side);
             o.thumbnail = true;
+        } else if (a == "--antialias") {
+            long n = 0;
+            if (!value(v) || !parse_int(v, n) || n < 1 || n > 4)
+                return fail("--antialias needs 1, 2, 3 or 4");
+            o.antialias = static_cast<int>(n);
         } else if (a == "--view") {
             if (!value(v) || !viewer::view_named(v))
                 return fail("--view needs front, back, left, right, top, bottom or iso");

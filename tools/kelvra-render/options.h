@@ -25,6 +25,12 @@ struct Options {
     std::optional<viewer::View> view;
     // --thumbnail: shaded and in the isometric view unless told otherwise.
     bool thumbnail = false;
+    // --antialias N, 1 to 4; 0 when not given.
+    int antialias = 0;
+    // How many times smoother than the engine's own frame the picture is
+    // drawn: --antialias, else 3 for a thumbnail, else 1.
+    int smoothing() const { return antialias ? antialias : thumbnail ? kThumbnailSmoothing : 1; }
+    static constexpr int kThumbnailSmoothing = 3;
     bool help = false;
     bool version = false;
 };

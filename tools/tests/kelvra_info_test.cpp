@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -178,6 +179,45 @@ TEST_F(KelvraInfo, AFileNotReadFailsTheRunButNotTheOthers) {
     write_text(dir / "short.stl",
                "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nendfacet\n");
     EXPECT_EQ(run(quoted(dir / "short.stl")).status, 1);
+}
+
+// A count larger than the file: the report of the facets it holds, named
+// truncated in the verdict and the JSON, and a failed run; a text file is no
+// model at all.
+TEST_F(KelvraInfo, ATruncatedFileIsReportedWithWhatItHoldsAndFailsTheRun) {
+    const std::string whole = file("whole.stl", fixtures::cube());
+    const std::string cut = file("cut.stl", fixtures::cube());
+    std::string bytes = read_text(cut);
+    const uint32_t announced = 50'000'000;
+    std::memcpy(&bytes[80], &announced, 4);
+    write_text(cut, bytes);
+    write_text(dir / "notes.stl", std::string(10000, '\n'));
+
+    const Outcome o = run("--json " + quoted(cut) + " " + quoted(whole));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(cut + ": The file holds 12 of the 50000000 facets its header announces"),
+              std::string::npos)
+        << o.err;
+    const std::vector<QJsonObject> r = objects(o.out);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0]["facets"].toInt(), 12);
+    EXPECT_EQ(r[0]["truncated"].toObject()["held"].toInt(), 12);
+    EXPECT_EQ(r[0]["truncated"].toObject()["announced"].toInt(), 50'000'000);
+    EXPECT_EQ(r[0]["verdict"].toString().toStdString(),
+              "truncated: the file holds 12 of the 50000000 facets its header announces; closed "
+              "and consistently oriented");
+    EXPECT_TRUE(r[0]["volume"].isDouble());
+    EXPECT_TRUE(r[1]["truncated"].isNull());
+
+    const Outcome text = run(quoted(cut));
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("  Verdict:             truncated: the file holds 12 of the 50000000"),
+              std::string::npos)
+        << text.out;
+
+    const Outcome notes = run("--json " + quoted(dir / "notes.stl"));
+    EXPECT_EQ(notes.status, 1);
+    EXPECT_EQ(objects(notes.out).at(0)["error"].toString().toStdString(), "Not an STL file");
 }
 
 TEST_F(KelvraInfo, BadCommandLines) {

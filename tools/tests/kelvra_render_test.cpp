@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <optional>
 #include <png.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -116,6 +117,41 @@ TEST_F(KelvraRender, ThumbnailerCallsWriteASquarePicture) {
         EXPECT_EQ(p->width, 48u);
         EXPECT_EQ(p->height, 48u);
     }
+}
+
+// --antialias smooths the edges (colours between the background and the
+// model's appear) and keeps the lines' weight (the picture is about as dark);
+// 1 is the engine's own frame, and a thumbnail is smoothed unless told.
+TEST_F(KelvraRender, AntialiasSmoothsEdgesAndKeepsTheLinesWeight) {
+    auto picture = [&](const std::string& args) {
+        fs::remove(path("a.png"));
+        EXPECT_EQ(run(args + " -o " + path("a.png")).status, 0) << args;
+        return read_png(path("a.png")).value_or(Rgb{});
+    };
+    auto shades = [](const Rgb& p) {
+        std::set<uint32_t> seen;
+        double dark = 0;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) {
+                seen.insert(p.at(x, y));
+                dark += 255 - (p.at(x, y) & 0xFF);
+            }
+        return std::pair(seen.size(), dark / (p.width * p.height));
+    };
+    const Rgb plain = picture("--sphere --size 160x120");
+    EXPECT_EQ(picture("--sphere --size 160x120 --antialias 1").bytes, plain.bytes);
+    const Rgb smooth = picture("--sphere --size 160x120 --antialias 4");
+    ASSERT_EQ(smooth.width, 160u);
+    const auto [plain_colours, plain_dark] = shades(plain);
+    const auto [smooth_colours, smooth_dark] = shades(smooth);
+    EXPECT_GT(smooth_colours, 4 * plain_colours);
+    EXPECT_NEAR(smooth_dark, plain_dark, 0.1 * plain_dark);
+    EXPECT_NE(picture("--sphere --thumbnail 64").bytes,
+              picture("--sphere --thumbnail 64 --antialias 1").bytes);
+    for (const char* bad : {"0", "5", "x", "-1"})
+        EXPECT_EQ(run(std::string("--sphere --antialias ") + bad + " -o " + path("b.png")).status,
+                  2)
+            << bad;
 }
 
 // An ASCII STL of 200 small facets on a bumpy grid, with `extra` (the text of
@@ -259,11 +295,16 @@ TEST_F(KelvraRender, AModelWithNoFacetsFails) {
     std::ofstream(path("empty.stl")).flush();
     std::ofstream(path("notes.stl")) << "hello, this is no model\n";
     std::ofstream(path("solid.stl")) << "solid nothing\nendsolid nothing\n";
-    for (const char* name : {"empty.stl", "notes.stl", "solid.stl"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"empty.stl", ": The file is empty"},
+        {"notes.stl", ": The file ends inside its 84-byte header"},
+        {"solid.stl", " holds no facets"},
+    };
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         const Outcome r = run("--thumbnail 32 " + path(name) + " " + path("t.png"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(path(name) + " holds no facets"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(path(name) + why), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(path("t.png")));
     }
 }
@@ -364,6 +405,34 @@ TEST_F(KelvraRender, ThePictureIsWrittenInTheFormatItsNameSays) {
     for (int shift : {0, 8, 16}) EXPECT_NEAR(int(frame->at(0, 0) >> shift & 0xFF), 0xD3, 12);
 }
 
+// A thumbnail of a truncated file shows the facets it holds and says so;
+// a text file's count asks for nothing.
+TEST_F(KelvraRender, ATruncatedFileIsDrawnAndNamed) {
+    const std::string cut = path("cut.stl");
+    std::string bytes(84, '\0');
+    const uint32_t announced = 50'000'000, held = 2;
+    std::memcpy(&bytes[80], &announced, 4);
+    const float facets[2][12] = {{0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 10, 0},
+                                 {0, 0, 1, 10, 0, 0, 10, 10, 0, 0, 10, 0}};
+    for (const auto& f : facets)
+        bytes.append(reinterpret_cast<const char*>(f), sizeof f).append(2, '\0');
+    std::ofstream(cut, std::ios::binary) << bytes;
+    const Outcome r = run("--thumbnail 32 " + cut + " -o " + path("t.png"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + cut + ": The file holds " + std::to_string(held) +
+                         " of the 50000000 facets its header announces"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::exists(path("t.png")));
+
+    std::ofstream(path("newlines.stl")) << std::string(100000, '\n');
+    const Outcome text = run(path("newlines.stl") + " -o " + path("n.png"));
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.err.find(path("newlines.stl") + ": Not an STL file"), std::string::npos)
+        << text.err;
+    EXPECT_FALSE(fs::exists(path("n.png")));
+}
+
 TEST_F(KelvraRender, ModelErrorsGoToStandardErrorAndFail) {
     const Outcome r = run(path("missing.stl") + " -o " + path("a.png"));
     EXPECT_EQ(r.status, 1);
@@ -457,11 +526,14 @@ TEST_F(KelvraRender, ViewsShadingAndTheThumbnailsDefaults) {
     // The corner of three sides lies at the centre, the sides around it.
     EXPECT_NE(iso.bytes, front.bytes);
 
-    // A thumbnail is lit and isometric unless told otherwise.
-    EXPECT_EQ(frame("--thumbnail 60", "t.png").bytes, lit.bytes);
-    EXPECT_EQ(frame("--thumbnail 60 --set Shading=0 --view front", "u.png").bytes, front.bytes);
+    // A thumbnail is lit and isometric unless told otherwise (unsmoothed here,
+    // to compare pixel for pixel).
+    EXPECT_EQ(frame("--thumbnail 60 --antialias 1", "t.png").bytes, lit.bytes);
+    EXPECT_EQ(frame("--thumbnail 60 --antialias 1 --set Shading=0 --view front", "u.png").bytes,
+              front.bytes);
     std::ofstream(path("viewer.ini")) << "[All]\nShading=0\n";
-    EXPECT_EQ(frame("--thumbnail 60 --settings " + path("viewer.ini"), "v.png").bytes, iso.bytes);
+    EXPECT_EQ(frame("--thumbnail 60 --antialias 1 --settings " + path("viewer.ini"), "v.png").bytes,
+              iso.bytes);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/controls.h"
 #include "core/data_views.h"
 #include "settings/number_format.h"
+#include "view/print_check.h"
 
 #include <platform/text_field.h>
 
@@ -52,6 +53,8 @@ MenuState menu_state(const Settings& s) {
         {id::kAsIsData, s.AsIsData == 1},
         {id::kShading, s.Shading != 0},
         {id::kShowAxes, s.ShowAxes != 0},
+        {id::kOverhangs, overhangs_shown(s)},
+        {id::kShowFaults, s.ShowFaults != 0},
         {id::kLookOutlined, appearance_of(s) == Appearance::Outlined},
         {id::kLookShaded, appearance_of(s) == Appearance::Shaded},
         {id::kLookShadedGradient, appearance_of(s) == Appearance::ShadedGradient},

@@ -6,7 +6,9 @@
 #include "core/controls.h"
 #include "core/data_views.h"
 #include "core/events.h"
+#include "core/measure_mode.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/save_picture.h"
 #include "core/value_prompts.h"
 #include "view/new_model.h"
@@ -239,6 +241,13 @@ constexpr CommandAction kActions[] = {
     {id::kSavePicture, [](Viewer& v) { save_picture(v); }},
     {id::kMeshReport, [](Viewer& v) { call(v.ui.show_mesh_report); }},
     {id::kShowAxes, toggle_picture<&Settings::ShowAxes>},
+    {id::kMeasure, toggle_measuring},
+    {id::kDimensions, toggle_dimensions},
+    {id::kCopyMeasurements, copy_measurements},
+    {id::kClearMeasurements, clear_measurements},
+    {id::kOverhangs, toggle_overhangs},
+    {id::kOverhangAngle, prompt_overhang},
+    {id::kShowFaults, toggle_faults},
 };
 
 } // namespace

@@ -88,6 +88,17 @@ constexpr CommandEntry kMoreCommands[] = {
     {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
      true},
     {id::kMenuSeparator, "-", ""},
+    {id::kMeasure, "Measure",
+     "Click points on the model for their distance, angle and the diameter through three", true},
+    {id::kDimensions, "Dimensions", "Show the box of the model with its three sizes", true},
+    {id::kCopyMeasurements, "Copy Measurements", "Copy the measured points and values as text"},
+    {id::kOverhangs, "Overhangs",
+     "Colour the surfaces that face down too steeply to print without support", true},
+    {id::kOverhangAngle, "Overhang Angle ...",
+     "The steepest slope from the bed that prints without support"},
+    {id::kShowFaults, "Show Faults",
+     "Mark open and non-manifold edges and flipped facets on the model", true},
+    {id::kMenuSeparator, "-", ""},
     {id::kMeshReport, "Mesh Report", "Size, volume and the faults that would spoil a print"},
     {id::kSavePicture, "Save Picture ...", "Save the picture as a PNG or JPEG file"},
     {id::kCopy, "Copy Picture", "Copy the picture to the clipboard"},
@@ -100,6 +111,9 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::S, true, id::kSavePicture},
     {Key::L, true, id::kShading},
     {Key::I, true, id::kMeshReport},
+    {Key::O, false, id::kOverhangs},
+    {Key::D, true, id::kOverhangAngle},
+    {Key::F, false, id::kShowFaults},
     {Key::Digit1, false, id::kViewFront},
     {Key::Digit1, true, id::kViewBack},
     {Key::Digit3, true, id::kViewLeft},
@@ -108,6 +122,9 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::Digit7, true, id::kViewBottom},
     {Key::Digit0, false, id::kViewIso},
     {Key::A, false, id::kShowAxes},
+    {Key::M, false, id::kMeasure},
+    {Key::D, false, id::kDimensions},
+    {Key::Escape, false, id::kClearMeasurements},
 };
 
 std::string_view key_name(Key key) {
@@ -140,6 +157,8 @@ std::string_view key_name(Key key) {
         return "O";
     case Key::S:
         return "S";
+    case Key::F:
+        return "F";
     case Key::Digit0:
         return "0";
     case Key::Digit1:
@@ -150,6 +169,12 @@ std::string_view key_name(Key key) {
         return "7";
     case Key::A:
         return "A";
+    case Key::M:
+        return "M";
+    case Key::D:
+        return "D";
+    case Key::Escape:
+        return "Esc";
     }
     return {};
 }

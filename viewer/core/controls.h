@@ -37,8 +37,12 @@ inline constexpr int32_t kViewFront = 560, kViewBack = 561, kViewLeft = 562, kVi
 inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 inline constexpr int32_t kShowAxes = 575;
+inline constexpr int32_t kOverhangs = 570, kOverhangAngle = 571, kShowFaults = 572;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
+// Measuring.
+inline constexpr int32_t kMeasure = 600, kDimensions = 601, kCopyMeasurements = 602;
+inline constexpr int32_t kClearMeasurements = 603;
 } // namespace id
 
 enum class ButtonStyle { Button, Check, CheckGroup, DropDown, Separator };
@@ -80,11 +84,15 @@ enum class Key {
     L,
     O,
     S,
+    F,
     Digit0,
     Digit1,
     Digit3,
     Digit7,
-    A
+    A,
+    M,
+    D,
+    Escape
 };
 
 struct Shortcut {

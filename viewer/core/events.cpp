@@ -1,9 +1,12 @@
 #include "core/events.h"
 
 #include "core/data_views.h"
+#include "core/measure_mode.h"
+#include "core/print_check.h"
 #include "settings/number_format.h"
 #include "view/axes.h"
 #include "view/new_model.h"
+#include "view/print_check.h"
 
 #include <algorithm>
 #include <optional>
@@ -60,6 +63,8 @@ void refresh_list(Viewer& v) {
 void render_now(Viewer& v) {
     v.start_counter = platform::counter_now();
     kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
+    apply_print_check(v.settings);
+    update_readout(v);
     stl_Render(&v.settings.rs);
     if (v.settings.ShowAxes) draw_axes(v.settings.rs.TargetDC);
     call(v.ui.repaint_canvas);
@@ -75,6 +80,11 @@ void show_frame_time(Viewer& v) {
 }
 
 void model_changed(Viewer& v) {
+    // The points measured and the box belong to the model that went.
+    v.measurement = {};
+    v.box.reset();
+    v.box_known = false;
+    v.overhang_area_known = false;
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
     // Triangle rows show corner indices up to the point count.
@@ -96,6 +106,10 @@ void wheel(Viewer& v, int32_t delta) {
 
 void left_press(Viewer& v, bool over_canvas, Point position) {
     if (!over_canvas) return;
+    if (v.measuring) {
+        v.click = position;
+        return;
+    }
     v.dragging = true;
     v.last = position;
     update_turning(v);
@@ -108,6 +122,14 @@ void pointer_move(Viewer& v, Point position) {
         v.pan_last = position;
         render_now(v);
         refresh_list(v);
+    }
+    if (v.click) {
+        const int64_t dx = position.x - v.click->x, dy = position.y - v.click->y;
+        if (dx * dx + dy * dy < int64_t{kClickSlop} * kClickSlop) return;
+        // A drag after all: it turns from where it began.
+        v.dragging = true;
+        v.last = *v.click;
+        v.click.reset();
     }
     if (!v.dragging) return;
     v.step = {v.last.x - position.x, v.last.y - position.y};
@@ -129,6 +151,10 @@ void pointer_move(Viewer& v, Point position) {
 }
 
 void left_release(Viewer& v) {
+    if (v.click) {
+        pick_measured_point(v, *v.click);
+        v.click.reset();
+    }
     v.dragging = false;
     update_turning(v);
     call(v.ui.focus_toolbar);

@@ -32,7 +32,12 @@ void model_changed(Viewer& v);
 // One zoom step per event, whatever the size of the delta.
 void wheel(Viewer& v, int32_t delta);
 // A left press; only one over the canvas starts a drag. Positions are canvas
-// coordinates.
+// coordinates. In measure mode a press turns nothing until the pointer has
+// moved kClickSlop pixels from it; a release before that is a click, which
+// picks a point at the press position.
+inline constexpr int32_t kClickSlop = 4;
+// Corners within this many pixels of a click are picked instead of the surface.
+inline constexpr float kMeasureSnap = 8;
 void left_press(Viewer& v, bool over_canvas, Point position);
 void pointer_move(Viewer& v, Point position);
 // Every left release ends the drag, wherever the pointer is.

@@ -50,27 +50,23 @@ std::string incomplete_model_reason(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {}; // the engine says why it cannot open it
     struct stat st;
-    std::string why;
     char head[84] = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        // not ours to judge
-    } else if (st.st_size == 0) {
-        why = "The file is empty.";
-    } else {
-        const off_t size = st.st_size;
-        const bool whole_head = read_at(fd, head, sizeof head, 0);
-        uint32_t facets = 0;
-        std::memcpy(&facets, head + 80, sizeof facets);
-        const bool binary_size = whole_head && facets >= 1 && size == 84 + 50 * off_t{facets};
-        if (size >= 5 && starts_with_solid(head) && !binary_size) {
-            if (last_line(fd, size).rfind("endsolid", 0) != 0)
-                why = "The file ends before its closing endsolid line.";
-        } else if (!whole_head) {
-            why = "The file ends inside its 84-byte header.";
-        } else if (size < 84 + 50 * off_t{facets}) {
-            why = "The file holds " + std::to_string((size - 84) / 50) + " of the " +
-                  std::to_string(facets) + " facets its header announces.";
-        }
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const off_t size = regular ? st.st_size : 0;
+    const bool whole_head = regular && read_at(fd, head, sizeof head, 0);
+    uint32_t facets = 0;
+    std::memcpy(&facets, head + 80, sizeof facets);
+    const bool binary_size = whole_head && facets >= 1 && size == 84 + 50 * off_t{facets};
+    std::string why;
+    if (regular && size >= 5 && starts_with_solid(head) && !binary_size) {
+        if (last_line(fd, size).rfind("endsolid", 0) != 0)
+            why = "The file ends before its closing endsolid line";
+    } else if (regular) {
+        // What the engine would find of its size against its count.
+        kelvra_load_result probed;
+        const int32_t status = kelvra_probe_file(path.c_str(), &probed);
+        if (status == KELVRA_LOAD_TRUNCATED || status == KELVRA_LOAD_NOT_A_MODEL)
+            why = probed.message;
     }
     ::close(fd);
     return why;

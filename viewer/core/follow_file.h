@@ -14,7 +14,9 @@ namespace viewer {
 
 // Why a model file is not (yet) whole, as a save caught half way leaves it:
 // a binary file shorter than its facet count says, an ASCII file without its
-// closing "endsolid" line, an empty file. "" when it looks whole.
+// closing "endsolid" line, an empty file; or why it holds no model at all
+// (text taken for a binary count), in the engine's words. "" when it looks
+// whole.
 std::string incomplete_model_reason(const std::string& path);
 
 enum class FollowOutcome {

@@ -16,8 +16,12 @@ constexpr std::string_view kKeys[kRecentCount] = {"File1", "File2", "File3", "Fi
 } // namespace
 
 void remember_recent(Viewer& v, const std::string& path) {
-    // A path the model file's field cannot hold could not be opened again.
-    if (path.empty() || path.front() != '/' || path.size() >= platform::kTextFieldSize) return;
+    // A path the model file's field cannot hold could not be opened again;
+    // one with a line break the settings file cannot hold, and the list is
+    // saved whole or its entries would shift onto the old ones.
+    if (path.empty() || path.front() != '/' || path.size() >= platform::kTextFieldSize ||
+        path.find_first_of("\r\n") != std::string::npos)
+        return;
     auto& list = v.recent_files;
     list.erase(std::remove(list.begin(), list.end(), path), list.end());
     list.insert(list.begin(), path);

@@ -97,7 +97,9 @@ bool save_settings(Viewer& v) {
     const std::vector<platform::ProfileEntry> recent = recent_entries(v);
     const platform::ProfileSectionEntries sections[] = {{kSettingsSection, entries},
                                                         {kRecentSection, recent}};
-    if (platform::profile_write(path, sections, &why)) {
+    // Only a settings file is rewritten: a link that names another
+    // program's file leaves it as it is.
+    if (platform::profile_write_own(path, kSettingsSection, sections, &why)) {
         v.recent_in_file = v.recent_in_file || !recent.empty();
         return true;
     }

@@ -111,6 +111,8 @@ struct Ui {
     std::function<std::optional<std::string>(const OpenRequest&)> open_model_dialog;
     std::function<std::optional<std::string>(const OpenRequest&)> open_picture_dialog;
     std::function<void()> copy_canvas;
+    // Puts a text on the clipboard.
+    std::function<void(const std::string&)> copy_text;
     // The path to save to, or nothing when cancelled; modal to the main window.
     std::function<std::optional<std::string>(const SaveRequest&)> save_picture_dialog;
     // Writes the canvas's last frame as a PNG or JPEG file; false when it could not.
@@ -130,6 +132,11 @@ struct Ui {
     std::function<void()> show_mesh_report;
     // A model has been built and shown: what follows the model catches up.
     std::function<void()> model_built;
+    // The faults are to be shown: the mesh report measures the model if it
+    // has not, and its faults appear when it ends.
+    std::function<void()> faults_wanted;
+    // The text drawn over a corner of the picture; "" for none.
+    std::function<void(const std::string&)> set_readout;
 
     // The model file to watch for saves after every load; "" for none.
     std::function<void(const std::string&)> follow_file;

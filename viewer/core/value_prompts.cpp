@@ -25,14 +25,17 @@ std::optional<Point> prompt_position(Rect window) {
     return Point{static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
-std::string value_prompt(Viewer& v, std::string title, std::string prompt,
-                         std::string default_text) {
+std::string value_prompt(Viewer& v, std::string title, std::string prompt, std::string default_text,
+                         std::function<bool(const std::string&)> accepts) {
     if (!v.ui.value_prompt) return {};
     PromptRequest request;
     request.title = cut(std::move(title), kTitleLimit);
     request.prompt = cut(std::move(prompt), kDefaultLimit);
     request.default_text = cut(std::move(default_text), kDefaultLimit);
-    request.accepts = [](const std::string& text) { return has_leading_number(text); };
+    if (accepts)
+        request.accepts = std::move(accepts);
+    else
+        request.accepts = [](const std::string& text) { return has_leading_number(text); };
     request.position = prompt_position(v.ui.window_rect ? v.ui.window_rect() : Rect{});
     return cut(v.ui.value_prompt(request), kAnswerLimit);
 }

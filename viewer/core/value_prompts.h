@@ -5,6 +5,7 @@
 #include "core/viewer.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ std::optional<Point> prompt_position(Rect window);
 // The answer, at most 255 bytes; empty when cancelled or answered with
 // nothing. `prompt` says what the box takes; OK takes only a text that holds
 // a number.
-std::string value_prompt(Viewer& v, std::string title, std::string prompt,
-                         std::string default_text);
+std::string value_prompt(Viewer& v, std::string title, std::string prompt, std::string default_text,
+                         std::function<bool(const std::string&)> accepts = {});
 
 // An integer setting: its text form as the default; the answer's leading
 // number rounded (halves to even) and raised to `lowest`. False, and `value`

@@ -3,11 +3,13 @@
 // last reported. Everything runs on the user-interface thread.
 #pragma once
 
+#include "core/measure.h"
 #include "core/ui.h"
 #include "settings/settings.h"
 
 #include <cstdint>
 #include <kelvra/kelvra.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,16 @@ struct Viewer {
     Point last{};
     Point step{};
 
+    // Measure mode: a press is a click that picks a point until the pointer
+    // moves kClickSlop pixels from it, and then a drag.
+    bool measuring = false;
+    Measurement measurement;
+    std::optional<Point> click;
+    // Dimensions: the box of the coordinates as built, worked out once a model.
+    bool dimensions = false;
+    std::optional<BuiltBox> box;
+    bool box_known = false;
+
     // The middle-button drag that moves the model in the picture's plane.
     bool panning = false;
     Point pan_last{};
@@ -58,6 +70,13 @@ struct Viewer {
     // The model files opened last, newest first (core/recent_files.h).
     std::vector<std::string> recent_files;
     bool recent_in_file = false; // the settings file holds their section
+
+    // The angle the overhang switch turns on with: the last one shown.
+    float overhang_to_show = 45;
+    // The overhang area of the model on screen at overhang_area_angle.
+    bool overhang_area_known = false;
+    float overhang_area_angle = 0;
+    double overhang_area = 0;
 
     // The engine's tables as the last UM_MODEL_CHANGED reported them.
     PointRecord* points = nullptr;

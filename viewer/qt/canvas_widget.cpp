@@ -45,9 +45,26 @@ void CanvasWidget::wrap_surface() {
         image_ = QImage();
 }
 
+void CanvasWidget::set_readout(const QString& text) {
+    if (text == readout_) return;
+    readout_ = text;
+    update();
+}
+
 void CanvasWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), image_);
+    if (paint_over) paint_over(painter);
+    if (!readout_.isEmpty()) {
+        // On a dark band of its own, readable over any picture.
+        const QFontMetrics m = painter.fontMetrics();
+        const int pad = 4;
+        const int w = m.horizontalAdvance(readout_) + 2 * pad, h = m.height() + 2 * pad;
+        const QRect band(width() - w, height() - h, w, h);
+        painter.fillRect(band, QColor(0, 0, 0, 160));
+        painter.setPen(Qt::white);
+        painter.drawText(band, Qt::AlignCenter, readout_);
+    }
     // The thin border lies over the picture's outermost pixels.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

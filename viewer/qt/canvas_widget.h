@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+class QPainter;
+
 namespace viewer_qt {
 
 class CanvasWidget : public QWidget {
@@ -21,6 +23,10 @@ class CanvasWidget : public QWidget {
     void place(const QRect& rect);
     // The picture as the context holds it now.
     const QImage& image() const { return image_; }
+    // A line of text drawn over the picture's bottom-right corner, not into
+    // it; "" for none.
+    void set_readout(const QString& text);
+    const QString& readout() const { return readout_; }
 
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
@@ -30,6 +36,9 @@ class CanvasWidget : public QWidget {
     std::function<void(QPoint)> on_middle_press;
     std::function<void()> on_middle_release;
     std::function<void(QPoint)> on_context_menu;
+    // Paints over the picture (what measuring shows); the picture itself
+    // stays as the engine drew it.
+    std::function<void(QPainter&)> paint_over;
 
   protected:
     void paintEvent(QPaintEvent*) override;
@@ -44,6 +53,7 @@ class CanvasWidget : public QWidget {
 
     uint32_t dc_ = 0;
     QImage image_;
+    QString readout_;
 };
 
 } // namespace viewer_qt

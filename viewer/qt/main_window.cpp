@@ -6,7 +6,9 @@
 #include "core/data_views.h"
 #include "core/events.h"
 #include "core/follow_file.h"
+#include "core/measure_overlay.h"
 #include "core/model_sources.h"
+#include "core/print_check.h"
 #include "core/settings_file.h"
 #include "core/startup.h"
 #include "qt/canvas_widget.h"
@@ -17,19 +19,23 @@
 #include "qt/file_follower.h"
 #include "qt/help_window.h"
 #include "qt/info_box.h"
+#include "qt/measure_painter.h"
 #include "qt/mesh_report_window.h"
 #include "qt/recent_menu.h"
 #include "qt/value_prompt.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QToolButton>
 #include <QUrl>
@@ -93,6 +99,8 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_O;
     case K::S:
         return Qt::Key_S;
+    case K::F:
+        return Qt::Key_F;
     case K::Digit0:
         return Qt::Key_0;
     case K::Digit1:
@@ -103,6 +111,12 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_7;
     case K::A:
         return Qt::Key_A;
+    case K::M:
+        return Qt::Key_M;
+    case K::D:
+        return Qt::Key_D;
+    case K::Escape:
+        return Qt::Key_Escape;
     }
     return Qt::Key_unknown;
 }
@@ -155,6 +169,9 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
     canvas_->on_middle_press = [this](QPoint p) { viewer::middle_press(v_, {p.x(), p.y()}); };
     canvas_->on_middle_release = [this] { viewer::middle_release(v_); };
     canvas_->on_context_menu = [this](QPoint at) { more_.context_menu->popup(at); };
+    canvas_->paint_over = [this](QPainter& painter) {
+        paint_overlay(painter, viewer::overlay_of(v_));
+    };
     qApp->installEventFilter(this);
 
     follower_ = new FileFollower([this] { model_file_saved_again(); }, this);
@@ -246,6 +263,7 @@ void MainWindow::connect_ui() {
         if (it != menu_.items.end()) it->second->setChecked(checked);
         auto more = more_.actions.find(id);
         if (more != more_.actions.end()) more->second->setChecked(checked);
+        if (id == viewer::id::kShowFaults && mesh_report_) mesh_report_->show_faults(checked);
     };
     ui.set_button_checked = [this](int32_t id, bool checked) {
         auto it = toolbar_.buttons.find(id);
@@ -263,6 +281,9 @@ void MainWindow::connect_ui() {
         show_information(title, text);
     };
     ui.copy_canvas = [this] { copy_canvas(); };
+    ui.copy_text = [](const std::string& text) {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
     ui.save_picture_dialog = [this](const viewer::SaveRequest& r) {
         return choose_save_file(this, r);
     };
@@ -275,14 +296,30 @@ void MainWindow::connect_ui() {
         show_open_problem(why, path);
     };
     ui.open_help = [this](const std::string& page) { open_help_page(this, qs(page)); };
-    ui.show_mesh_report = [this] {
-        if (!mesh_report_)
-            mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
-        mesh_report_->open();
-    };
+    ui.show_mesh_report = [this] { report_window().open(); };
     ui.model_built = [this] {
-        if (mesh_report_) mesh_report_->model_built();
+        if (mesh_report_ || v_.settings.ShowFaults) report_window().model_built();
     };
+    ui.faults_wanted = [this] { report_window().show_faults(true); };
+    ui.set_readout = [this](const std::string& text) { canvas_->set_readout(qs(text)); };
+}
+
+MeshReportWindow& MainWindow::report_window() {
+    if (mesh_report_) return *mesh_report_;
+    mesh_report_ = new MeshReportWindow(this, [this] { return model_name(); });
+    mesh_report_->on_show_faults = [this](bool on) {
+        if (on != (v_.settings.ShowFaults != 0)) run_command(viewer::id::kShowFaults);
+    };
+    mesh_report_->on_faults_kept = [this] {
+        if (v_.settings.ShowFaults) viewer::render_now(v_);
+    };
+    mesh_report_->on_go_to = [this](int64_t index, double model_size) {
+        if (viewer::go_to_fault(index, model_size, canvas_->image().width(),
+                                canvas_->image().height()))
+            viewer::render_now(v_);
+    };
+    mesh_report_->show_faults(v_.settings.ShowFaults != 0);
+    return *mesh_report_;
 }
 
 QString MainWindow::model_name() const {
@@ -407,15 +444,22 @@ void MainWindow::follow_frame() {
     outer_size_.reset();
 }
 
+// What measuring shows goes with the picture; without it the picture is the
+// canvas's own.
 void MainWindow::copy_canvas() {
-    copy_canvas_picture(canvas_->dc());
+    const viewer::Overlay overlay = viewer::overlay_of(v_);
+    if (overlay.empty())
+        copy_canvas_picture(canvas_->dc());
+    else
+        QGuiApplication::clipboard()->setImage(with_overlay(canvas_->image(), overlay));
 }
 
 bool MainWindow::write_picture(const std::string& path, viewer::PictureFormat format) {
     constexpr int kJpegQuality = 90;
+    const QImage picture = with_overlay(canvas_->image(), viewer::overlay_of(v_));
     return format == viewer::PictureFormat::Jpeg
-               ? canvas_->image().save(QString::fromStdString(path), "JPEG", kJpegQuality)
-               : canvas_->image().save(QString::fromStdString(path), "PNG");
+               ? picture.save(QString::fromStdString(path), "JPEG", kJpegQuality)
+               : picture.save(QString::fromStdString(path), "PNG");
 }
 
 void MainWindow::layout_toolbar() {

@@ -55,6 +55,8 @@ class MainWindow : public QWidget {
     QMenu* recent_menu() const { return recent_menu_; }
     // Null until the Mesh Report command first opens it.
     MeshReportWindow* mesh_report() const { return mesh_report_; }
+    // The Mesh Report window, made on first use.
+    MeshReportWindow& report_window();
 
     void run_command(int32_t command);
 

@@ -4,12 +4,14 @@
 #include "report/mesh_report_text.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +19,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 namespace viewer_qt {
 namespace {
@@ -24,6 +28,8 @@ namespace {
 // A measurement that takes longer than this shows that it is working; a
 // quicker one just replaces the text.
 constexpr int kBusyAfterMs = 150;
+// The faults' places listed at most; a count stands for the rest.
+constexpr int64_t kMostListed = 300;
 
 QString report_text(const QString& name, const kelvra_mesh_report& r) {
     return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r));
@@ -50,6 +56,21 @@ MeshReportWindow::MeshReportWindow(QWidget* owner, std::function<QString()> mode
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     copy_ = new QPushButton("Copy", this);
     copy_->setToolTip("Copy the whole report to the clipboard");
+    show_faults_ = new QCheckBox("Show on model", this);
+    show_faults_->setObjectName("showFaults");
+    show_faults_->setToolTip(
+        "Mark the open and non-manifold edges and the flipped facets on the model");
+    connect(show_faults_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on_show_faults) on_show_faults(on);
+    });
+    faults_ = new QListWidget(this);
+    faults_->setObjectName("faultList");
+    faults_->setToolTip(
+        "Double-click a fault (or press Enter) to bring it to the picture's centre");
+    connect(faults_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QVariant index = item->data(Qt::UserRole);
+        if (index.isValid() && on_go_to) on_go_to(index.toLongLong(), model_size_);
+    });
     auto* close = new QPushButton("Close", this);
     connect(copy_, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(text_->toPlainText()); });
@@ -61,12 +82,14 @@ MeshReportWindow::MeshReportWindow(QWidget* owner, std::function<QString()> mode
     top->addWidget(state_, 1);
     top->addWidget(busy_);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(show_faults_);
     buttons->addStretch(1);
     buttons->addWidget(copy_);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(text_, 1);
+    layout->addWidget(text_, 3);
+    layout->addWidget(faults_, 1);
     layout->addLayout(buttons);
     show_busy(false);
 
@@ -102,7 +125,44 @@ void MeshReportWindow::place_beside_owner() {
 
 void MeshReportWindow::model_built() {
     stale_ = true;
-    if (isVisible()) measure();
+    faults_->clear();
+    if (isVisible() || faults_shown_) measure();
+}
+
+void MeshReportWindow::show_faults(bool shown) {
+    faults_shown_ = shown;
+    const QSignalBlocker quiet(show_faults_);
+    show_faults_->setChecked(shown);
+    if (shown && stale_ && !measuring()) measure();
+}
+
+void MeshReportWindow::list_faults() {
+    faults_->clear();
+    int64_t open = 0, non_manifold = 0, flipped = 0;
+    const int64_t places = kelvra_fault_places(&open, &non_manifold, &flipped);
+    const int64_t listed = std::min(places, kMostListed);
+    for (int64_t i = 0; i < listed; ++i) {
+        kelvra_fault_place p;
+        if (!kelvra_get_fault_place(i, &p)) break;
+        QString what;
+        switch (p.kind) {
+        case KELVRA_FAULT_OPEN_EDGE:
+            what = QString("Open edge %1 of %2").arg(i + 1).arg(open);
+            break;
+        case KELVRA_FAULT_NON_MANIFOLD_EDGE:
+            what = QString("Non-manifold edge %1 of %2").arg(i - open + 1).arg(non_manifold);
+            break;
+        default:
+            what = QString("Flipped facet %1 of %2").arg(i - open - non_manifold + 1).arg(flipped);
+            break;
+        }
+        auto* item = new QListWidgetItem(what, faults_);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(i));
+    }
+    if (places > listed) {
+        auto* rest = new QListWidgetItem(QString("... and %1 more").arg(places - listed), faults_);
+        rest->setFlags(Qt::NoItemFlags);
+    }
 }
 
 QString MeshReportWindow::text() const {
@@ -110,9 +170,12 @@ QString MeshReportWindow::text() const {
 }
 
 void MeshReportWindow::closeEvent(QCloseEvent* event) {
-    // A measurement nobody will see stops; the next opening measures afresh.
-    if (measuring()) stale_ = true;
-    stop();
+    // A measurement nobody will see stops, unless its faults are to be
+    // shown; the next opening measures afresh.
+    if (!faults_shown_) {
+        if (measuring()) stale_ = true;
+        stop();
+    }
     show_busy(false);
     event->accept();
 }
@@ -148,16 +211,19 @@ void MeshReportWindow::measure() {
     worker_ = std::thread([this, job, run] {
         kelvra_mesh_report report;
         const int32_t status = kelvra_mesh_job_run(job, &report, &stop_);
-        kelvra_mesh_job_free(job);
         // Queued: runs on the window's thread, and never once the window has
-        // gone (the destructor waits for this thread first).
+        // gone (the destructor waits for this thread first). The job goes
+        // with the call, or with the call dropped unrun; its faults are kept
+        // on the engine's thread.
+        const std::shared_ptr<kelvra_mesh_job> held(job, kelvra_mesh_job_free);
         QMetaObject::invokeMethod(
-            this, [this, run, status, report] { finish(run, status, report); },
+            this, [this, run, status, report, held] { finish(run, status, report, held.get()); },
             Qt::QueuedConnection);
     });
 }
 
-void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_report& report) {
+void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_report& report,
+                              kelvra_mesh_job* job) {
     if (run != runs_) return; // of a model gone, or of a run stopped since
     if (worker_.joinable()) worker_.join();
     show_busy(false);
@@ -166,6 +232,9 @@ void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_re
         const QString name = model_name_ ? model_name_() : QString();
         state_->setText(QString::fromStdString(viewer::mesh_verdict(report)));
         text_->setPlainText(report_text(name, report));
+        model_size_ = std::max({report.size[0], report.size[1], report.size[2]});
+        if (kelvra_mesh_job_keep_faults(job) && on_faults_kept) on_faults_kept();
+        list_faults();
         break;
     }
     case KELVRA_REPORT_NO_MEMORY:

@@ -11,7 +11,9 @@
 #include <kelvra/kelvra.h>
 #include <thread>
 
+class QCheckBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -26,8 +28,23 @@ class MeshReportWindow : public QWidget {
 
     // Shows the window, in front, and measures the current model.
     void open();
-    // A new model is on screen: measured when the window shows.
+    // A new model is on screen: measured when the window shows, or at once
+    // when its faults are to be shown on it.
     void model_built();
+
+    // The faults on the model: "Show on model" follows `shown`; when shown
+    // and not yet found for the model on screen, it is measured now, the
+    // window shown or not.
+    void show_faults(bool shown);
+    // "Show on model" changed by the user.
+    std::function<void(bool)> on_show_faults;
+    // A measurement found the model's faults and the engine keeps them.
+    std::function<void()> on_faults_kept;
+    // A fault of the list chosen: its index (kelvra_get_fault_place) and the
+    // model's largest size as built.
+    std::function<void(int64_t, double)> on_go_to;
+    // The faults listed, for tests.
+    QListWidget* fault_list() const { return faults_; }
 
     // What the window shows, for tests: the report's text, and whether a
     // measurement is under way.
@@ -39,7 +56,9 @@ class MeshReportWindow : public QWidget {
 
   private:
     void measure();
-    void finish(uint64_t run, int32_t status, const kelvra_mesh_report& report);
+    void finish(uint64_t run, int32_t status, const kelvra_mesh_report& report,
+                kelvra_mesh_job* job);
+    void list_faults();
     void stop();
     void show_busy(bool busy);
     // Beside the main window, where the user looks (viewer::place_beside).
@@ -50,6 +69,10 @@ class MeshReportWindow : public QWidget {
     QProgressBar* busy_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
     QPushButton* copy_ = nullptr;
+    QCheckBox* show_faults_ = nullptr;
+    QListWidget* faults_ = nullptr;
+    bool faults_shown_ = false;
+    double model_size_ = 0; // the largest side of the last report's box
     std::thread worker_;
     int32_t stop_ = 0;  // read by the worker's engine call, written with atomics
     uint64_t runs_ = 0; // a result of any run but the last is of a model gone

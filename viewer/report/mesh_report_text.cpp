@@ -137,7 +137,11 @@ std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_
 }
 
 std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& indent) {
-    const auto lines = mesh_report_lines(r);
+    return mesh_report_text(mesh_report_lines(r), indent);
+}
+
+std::string mesh_report_text(const std::vector<std::pair<std::string, std::string>>& lines,
+                             const std::string& indent) {
     std::size_t width = 0;
     for (const auto& line : lines) width = std::max(width, line.first.size());
     std::string out;

@@ -30,6 +30,9 @@ std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_
 // The lines as a block of text, the values lined up, each line starting with
 // `indent`, followed by the units note.
 std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& indent = "");
+// The same of lines given.
+std::string mesh_report_text(const std::vector<std::pair<std::string, std::string>>& lines,
+                             const std::string& indent = "");
 
 // A measure for reading: about six significant digits, no exponent between
 // 1e-4 and 1e15 ("1047198", "0.001234", "12.5").

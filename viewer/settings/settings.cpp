@@ -113,6 +113,9 @@ constexpr SettingKey kKeys[] = {
     key<&S::PictureFolder>("PictureFolder", ""),
     key<&S::FollowFile>("FollowFile", "1"),
     key<&S::ShowAxes>("ShowAxes", "0"),
+    key<&S::Overhang>("Overhang", "0"),
+    key<&S::OverhangColor>("OverhangColor", "2105568"),
+    key<&S::ShowFaults>("ShowFaults", "0"),
 };
 
 bool same_key(std::string_view a, std::string_view b) {

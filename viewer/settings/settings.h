@@ -46,6 +46,11 @@ struct Settings {
     char PictureFolder[260] = {}; // where Save Picture last saved; empty: the user's pictures
     int32_t FollowFile = 0;       // non-zero: the model is read again when its file is saved again
     int32_t ShowAxes = 0;         // non-zero: the axes indicator in the picture's corner
+    // The print check: facets overhanging by more than Overhang degrees
+    // (0 to 90; 0 off) in OverhangColor, and the mesh's faults on the model.
+    float Overhang = 0;
+    int32_t OverhangColor = 0;
+    int32_t ShowFaults = 0;
 };
 
 // The model source, as RenderSettings::Shape and the "Shape" key hold it.
@@ -72,8 +77,8 @@ struct SettingKey {
 };
 
 // Every key in the order it is read and written: Left .. SurfaceLines,
-// CustomColorC00 .. CustomColorC15, then Shading, PictureFolder, FollowFile and
-// ShowAxes.
+// CustomColorC00 .. CustomColorC15, then Shading, PictureFolder, FollowFile,
+// ShowAxes, Overhang, OverhangColor and ShowFaults.
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);

@@ -52,20 +52,26 @@ TEST(IncompleteModel, TellsAHalfWrittenSaveFromAWholeOne) {
         {"whole binary", lopsided_stl(), ""},
         {"binary with a solid header", solid_header, ""},
         {"closed ASCII", ascii_stl(true), ""},
-        {"empty", "", "The file is empty."},
+        {"empty", "", "The file is empty"},
         {"inside the header", lopsided_stl().substr(0, 40),
-         "The file ends inside its 84-byte header."},
+         "The file ends inside its 84-byte header"},
         {"facets missing", lopsided_stl(1, 0, 2),
-         "The file holds 2 of the 6 facets its header announces."},
+         "The file holds 2 of the 6 facets its header announces"},
         {"facet cut", lopsided_stl().substr(0, 84 + 50 * 3 + 20),
-         "The file holds 3 of the 6 facets its header announces."},
+         "The file holds 3 of the 6 facets its header announces"},
+        {"text", std::string(200, '\n'), "Not an STL file"},
         {"ASCII without its end", ascii_stl(false),
-         "The file ends before its closing endsolid line."},
+         "The file ends before its closing endsolid line"},
     };
     for (const auto& c : cases) {
         const std::string path = temp / "part.stl";
         write_text(path, c.bytes);
         EXPECT_EQ(viewer::incomplete_model_reason(path), c.why) << c.name;
+        // A first open says the same of the file (an ASCII file without its
+        // last line reads whole).
+        kelvra_load_result opened;
+        kelvra_load_file(path.c_str(), &opened);
+        if (c.bytes.rfind("solid", 0) != 0) EXPECT_EQ(opened.message, c.why) << c.name;
     }
     EXPECT_EQ(viewer::incomplete_model_reason(temp / "missing.stl"), "");
 }
@@ -195,7 +201,7 @@ TEST_F(FollowFile, AHalfWrittenSaveLeavesTheModelAndSaysWhyWithoutABox) {
     write_text(path, lopsided_stl(2, 0, 3));
     viewer::FollowResult result = viewer::reload_followed_file(v);
     EXPECT_EQ(result.outcome, FollowOutcome::Incomplete);
-    EXPECT_EQ(result.why, "The file holds 3 of the 6 facets its header announces.");
+    EXPECT_EQ(result.why, "The file holds 3 of the 6 facets its header announces");
     EXPECT_TRUE(viewer_test::same_xyz(points(), before));
 
     // What the engine itself cannot read is reported back, not in a box.

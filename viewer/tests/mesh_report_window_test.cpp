@@ -5,9 +5,12 @@
 #include "core/controls.h"
 #include "core/model_sources.h"
 #include "mesh_fixtures.h"
+#include "qt/canvas_widget.h"
 #include "qt/mesh_report_window.h"
 #include "window_fixture.h"
 
+#include <QCheckBox>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
@@ -157,6 +160,49 @@ TEST_F(MeshReport, ALargeModelIsMeasuredAsideAndAModelGoneIsNeverShown) {
         text = settled_text(report);
         EXPECT_TRUE(text.contains(QRegularExpression("Facets: +12\n"))) << text.toStdString();
     }
+}
+
+// The faults' places are listed; choosing one brings it to the picture's
+// centre; "Show on model" and the Show Faults command are one switch, and
+// with it on a new model is measured with the window closed.
+TEST_F(MeshReport, ListsTheFaultsGoesToThemAndShowsThemOnTheModel) {
+    fixtures::Facets open = fixtures::cube();
+    open.pop_back();
+    const std::string path = (root / "open.stl").string();
+    fixtures::write_binary_stl(path, open);
+    show();
+    viewer::drop_files(window->core(), {path});
+    window->run_command(id::kMeshReport);
+    viewer_qt::MeshReportWindow* report = window->mesh_report();
+    ASSERT_NE(report, nullptr);
+    settled_text(report);
+    QListWidget* list = report->fault_list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Open edge 1 of 3");
+
+    const QImage before = window->canvas()->image().copy();
+    emit list->itemActivated(list->item(1));
+    kelvra_fault_place place;
+    ASSERT_TRUE(kelvra_get_fault_place(1, &place));
+    EXPECT_NEAR(place.center[0], 0, 1e-2);
+    EXPECT_NEAR(place.center[1], 0, 1e-2);
+    EXPECT_NE(window->canvas()->image(), before); // drawn again, closer
+
+    auto* on_model = report->findChild<QCheckBox*>("showFaults");
+    ASSERT_NE(on_model, nullptr);
+    EXPECT_FALSE(on_model->isChecked());
+    on_model->click();
+    EXPECT_EQ(window->core().settings.ShowFaults, 1);
+    window->run_command(id::kShowFaults);
+    EXPECT_FALSE(on_model->isChecked());
+    window->run_command(id::kShowFaults);
+    EXPECT_TRUE(on_model->isChecked());
+
+    // Closed, it still measures a new model for its faults.
+    report->close();
+    viewer::drop_files(window->core(), {path});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kelvra_fault_places(nullptr, nullptr, nullptr) == 3; },
+                                20000));
 }
 
 TEST_F(MeshReport, TheWindowGoesWithTheMainWindowEvenWhileMeasuring) {

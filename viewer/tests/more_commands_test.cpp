@@ -71,13 +71,31 @@ TEST_F(MoreCommands, TheCanvasMenuAndTheSettingsSectionOfferTheSameCommands) {
         EXPECT_FALSE(a->toolTip().isEmpty()) << a->text().toStdString();
         const bool look = a->data().toInt() >= id::kLookOutlined &&
                           a->data().toInt() <= id::kLookShadedGradient; // no key of their own
-        EXPECT_EQ(a->text().contains('\t'), !look) << a->text().toStdString(); // its shortcut
+        const bool keyless = look || a->data().toInt() == id::kCopyMeasurements;
+        EXPECT_EQ(a->text().contains('\t'), !keyless) << a->text().toStdString(); // its shortcut
     }
-    EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront, id::kViewBack, id::kViewLeft,
-                                         id::kViewRight, id::kViewTop, id::kViewBottom,
-                                         id::kViewIso, id::kShading, id::kLookOutlined,
-                                         id::kLookShaded, id::kLookShadedGradient, id::kShowAxes,
-                                         id::kMeshReport, id::kSavePicture, id::kCopy, id::kOpen}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{id::kViewFront,
+                                         id::kViewBack,
+                                         id::kViewLeft,
+                                         id::kViewRight,
+                                         id::kViewTop,
+                                         id::kViewBottom,
+                                         id::kViewIso,
+                                         id::kShading,
+                                         id::kLookOutlined,
+                                         id::kLookShaded,
+                                         id::kLookShadedGradient,
+                                         id::kShowAxes,
+                                         id::kMeasure,
+                                         id::kDimensions,
+                                         id::kCopyMeasurements,
+                                         id::kOverhangs,
+                                         id::kOverhangAngle,
+                                         id::kShowFaults,
+                                         id::kMeshReport,
+                                         id::kSavePicture,
+                                         id::kCopy,
+                                         id::kOpen}));
     EXPECT_EQ(more.actions.at(id::kSavePicture)->text(), "Save Picture ...\tCtrl+S");
     EXPECT_EQ(more.actions.at(id::kViewFront)->text(), "Front\t1");
 }

@@ -56,6 +56,26 @@ TEST_F(Recent, AnEntryOpensItsFileAndOneThatIsGoneIsDropped) {
     EXPECT_FALSE(viewer::open_recent(v, 5));
 }
 
+// A path with a line break cannot be saved: it is not listed, and the list
+// saved is the one shown, each entry once.
+TEST_F(Recent, APathTheFileCannotHoldIsNotListed) {
+    start();
+    const std::string a = root.string() + "/a.stl", b = root.string() + "/b.stl";
+    const std::string odd = root.string() + "/two\nlines.stl";
+    write_stl(a);
+    write_stl(b);
+    write_stl(odd, 1);
+    viewer::drop_files(v, {a});
+    viewer::drop_files(v, {b});
+    ASSERT_TRUE(viewer::save_settings(v));
+    viewer::drop_files(v, {odd});
+    EXPECT_EQ(stl_GetPointCount(), 3); // it opens
+    EXPECT_EQ(v.recent_files, (std::vector<std::string>{b, a}));
+    ASSERT_TRUE(viewer::save_settings(v));
+    const std::string text = read_text(v.paths.settings_file);
+    EXPECT_NE(text.find("File1=" + b + "\nFile2=" + a + "\nFile3=\n"), std::string::npos) << text;
+}
+
 TEST_F(Recent, KeptInTheirOwnSectionAfterTheSettings) {
     start();
     // No file opened yet: no section.

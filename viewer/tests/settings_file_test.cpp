@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <kelvra/platform.h>
+#include <optional>
 #include <platform/text_field.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -108,7 +109,8 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[54], "Shading= 1053");
     EXPECT_EQ(file[55], "PictureFolder=path/54");
     EXPECT_EQ(file[56], "FollowFile= 1055");
-    EXPECT_EQ(file.back(), "ShowAxes= 1056");
+    EXPECT_EQ(file[57], "ShowAxes= 1056");
+    EXPECT_EQ(file.back(), "ShowFaults= 1059");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -186,7 +188,10 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
     expected += "Shading= 0\n"
                 "PictureFolder=\n"
                 "FollowFile= 1\n"
-                "ShowAxes= 0\n";
+                "ShowAxes= 0\n"
+                "Overhang= 0\n"
+                "OverhangColor= 2105568\n"
+                "ShowFaults= 0\n";
     EXPECT_EQ(contents(), expected);
 }
 
@@ -367,6 +372,45 @@ TEST_F(SettingsFile, APipeIsNeitherWaitedOnNorReplaced) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0],
               viewer::settings_not_saved_message("it is not a regular file", path()));
+}
+
+// Through a symbolic link the save replaces the file the link names, and
+// only a settings file: missing, empty or holding [All]. Any other file is
+// another program's and is left as it was, with the usual message.
+TEST_F(SettingsFile, ASaveRewritesOnlyASettingsFile) {
+    const fs::path real = root / "elsewhere.ini";
+    struct Case {
+        const char* name;
+        std::optional<std::string> target; // none: the link dangles
+        bool written;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, true},
+        {"empty", "", true},
+        {"settings", "; mine\n[all]\nDetails=1\n", true},
+        {"another program's", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n", false},
+        {"another INI", "[Desktop Entry]\nName=x\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path());
+        fs::remove(real);
+        if (c.target) touch(real, *c.target);
+        fs::create_symlink(real, path());
+        MessageBoxRecorder boxes;
+        v.settings.rs.Details = 3;
+        EXPECT_EQ(viewer::save_settings(v), c.written);
+        EXPECT_TRUE(fs::is_symlink(path())); // the link is kept
+        if (c.written) {
+            EXPECT_TRUE(boxes.texts.empty());
+            EXPECT_NE(read_text(real).find("Details= 3"), std::string::npos) << read_text(real);
+        } else {
+            EXPECT_EQ(read_text(real), *c.target);
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            EXPECT_EQ(boxes.texts[0],
+                      viewer::settings_not_saved_message("it is not a settings file", path()));
+        }
+    }
 }
 
 } // namespace

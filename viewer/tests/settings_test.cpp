@@ -7,7 +7,7 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u + 4u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 7u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
@@ -22,6 +22,11 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     EXPECT_EQ(keys[55].fallback, "1");
     EXPECT_EQ(keys[56].name, "ShowAxes");
     EXPECT_EQ(keys[56].fallback, "0");
+    EXPECT_EQ(keys[57].name, "Overhang");
+    EXPECT_EQ(keys[57].fallback, "0");
+    EXPECT_EQ(keys[58].name, "OverhangColor");
+    EXPECT_EQ(keys[59].name, "ShowFaults");
+    EXPECT_EQ(keys[59].fallback, "0");
 }
 
 // Each key holds a value of its own: with a different value stored under

@@ -354,8 +354,8 @@ TEST(MoreCommands, ShortcutsClashWithNoneOfTheNineAndEachEntryHasItsTooltip) {
     for (const viewer::CommandEntry& e : viewer::more_commands()) {
         if (e.id == id::kMenuSeparator) continue;
         EXPECT_FALSE(e.tooltip.empty()) << e.caption;
-        // The looks have no key of their own.
-        if (e.submenu != "Appearance")
+        // The looks and Copy Measurements have no key of their own.
+        if (e.submenu != "Appearance" && e.id != id::kCopyMeasurements)
             EXPECT_FALSE(viewer::shortcut_text(e.id).empty()) << e.caption;
     }
     EXPECT_EQ(viewer::shortcut_text(id::kSavePicture), "Ctrl+S");
@@ -364,6 +364,9 @@ TEST(MoreCommands, ShortcutsClashWithNoneOfTheNineAndEachEntryHasItsTooltip) {
     EXPECT_EQ(viewer::shortcut_text(id::kOpen), "Ctrl+O");
     EXPECT_EQ(viewer::shortcut_text(id::kCopy), "Ctrl+C");
     EXPECT_EQ(viewer::shortcut_text(id::kMeshReport), "Ctrl+I");
+    EXPECT_EQ(viewer::shortcut_text(id::kMeasure), "M");
+    EXPECT_EQ(viewer::shortcut_text(id::kDimensions), "D");
+    EXPECT_EQ(viewer::shortcut_text(id::kClearMeasurements), "Esc");
 }
 
 } // namespace

@@ -254,6 +254,15 @@ typedef struct kelvra_load_result {
  * box. Fills *result (may be NULL) and returns its status. */
 KELVRA_API int32_t kelvra_load_file(const char* path, kelvra_load_result* result);
 
+/* What kelvra_load_file would find of the file's size against the facet
+ * count it declares, from the file's first bytes alone, without touching the
+ * store: TRUNCATED (with facets held and announced), NOT_A_MODEL (empty, cut
+ * inside its header, or text taken for a count), FILE_ERROR when it cannot be
+ * read, else OK (a file whose size says nothing of its facets, such as an
+ * ASCII STL file, is OK here). Fills *result (may be NULL) and returns its
+ * status. */
+KELVRA_API int32_t kelvra_probe_file(const char* path, kelvra_load_result* result);
+
 /* The text of the message box stl_LoadObjectFromFile would have shown for
  * the file of the last kelvra_load_file ("STLB Error: ", CR LF, the
  * description, CR LF, the path), owned by the caller; NULL where it shows

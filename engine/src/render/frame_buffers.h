@@ -81,6 +81,7 @@ struct RenderScratch {
     // The points frame's order of DrawPoints (null: the model's), until the
     // next frame.
     const KeyIndex* draw_point_order = nullptr;
+    bool point_order_lost = false;   // given back with the keys since
     std::vector<int32_t> band_order; // the order the bands are drawn in
     std::vector<std::size_t> band_sizes;
     // While the model is being turned (kelvra_set_turning) every frame sorts
@@ -94,6 +95,7 @@ struct RenderScratch {
         if (turning || !large_model) return;
         sorted.release(), keys.release(), keys_spare.release();
         corners.release(), z.release();
+        if (draw_point_order) draw_point_order = nullptr, point_order_lost = true; // in the keys
     }
 
     // Everything above given back, as after a frame that ran out of memory.

@@ -124,6 +124,9 @@ bool painted_items(const Store& st, PixelWindow w, uint32_t* out) {
                         static_cast<std::size_t>(width) * sizeof(uint32_t));
         return true;
     }
+    // A sorted points frame whose order has been given back (a large model
+    // at rest) no longer says which point each disc was.
+    if (p.kind == Painted::Points && drawing::scratch().point_order_lost) return false;
     // Painted again: the window's pixels, band by band, each band within
     // its own rows so that every pixel takes its own band's painter's order.
     std::fill_n(out, static_cast<std::size_t>(width) * height, 0u);

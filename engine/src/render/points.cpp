@@ -133,7 +133,7 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
     PointRecord* draw_points = st.draw_points.data();
     RenderScratch& sc = scratch();
     const KeyIndex* order = s.DepthSort ? point_order(points, count, sc) : nullptr;
-    sc.draw_point_order = order;
+    sc.draw_point_order = order, sc.point_order_lost = false;
 
     const DiscStyle style{s.Gradient != 0,
                           s.ShowMarkers != 0,

@@ -6,6 +6,7 @@
 #include "report/edges.h"
 #include "report/vertices.h"
 #include "stl/binary.h"
+#include "stl/declared_count.h"
 #include "stl/file.h"
 
 #include <atomic>
@@ -66,7 +67,10 @@ LoadResult read_binary_job(std::string_view path, MeshJob& job) {
     unsigned char head[kHeaderBytes];
     if (!read_at(file.fd, head, sizeof head, 0))
         return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
-    const int64_t n = little_endian_u32(head + 80);
+    // What the file holds, whatever its count says.
+    const LoadResult judged = stl::judge_declared_count(file.size, head);
+    if (judged.status == KELVRA_LOAD_NOT_A_MODEL) return file.close(), judged;
+    const int64_t n = judged.held;
     IndexedMesh& mesh = job.mesh;
     mesh.facets = n;
     VertexTable table;
@@ -86,7 +90,7 @@ LoadResult read_binary_job(std::string_view path, MeshJob& job) {
     job.points = nullptr;
     job.point_count = 0;
     begin_job(job);
-    return loaded(n);
+    return judged;
 }
 
 } // namespace engine

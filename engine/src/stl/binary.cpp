@@ -5,6 +5,7 @@
 // its own.
 #include "binary.h"
 
+#include "declared_count.h"
 #include "store.h"
 
 #include <algorithm>
@@ -140,14 +141,20 @@ LoadResult read_binary(Store& s, File& file, const ModelInputs& inputs) {
     unsigned char head[kHeaderBytes];
     if (!read_at(file.fd, head, sizeof head, 0))
         return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
-    const int64_t n = little_endian_u32(head + 80);
+    // The store holds what the file holds, whatever its count says.
+    LoadResult judged = judge_declared_count(file.size, head);
+    // A text file is left before the store is touched; a file too short for
+    // its header becomes the empty model its missing count reads as.
+    if (judged.status == KELVRA_LOAD_NOT_A_MODEL && file.size >= kHeaderBytes)
+        return file.close(), judged;
+    const int64_t n = judged.held;
     if (!resize_store(s, 3 * n, n, inputs.notify_window))
         return fail(file, KELVRA_LOAD_NO_MEMORY, kBinaryPrefix, kOutOfMemory);
-    if (!store_still_holds(s, n)) return file.close(), loaded(n);
+    if (!store_still_holds(s, n)) return file.close(), judged;
     const bool read = decode_binary(s, file, n, inputs.gradient_dir);
     file.close();
     if (!read) return failed(KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
-    return loaded(n);
+    return judged;
 }
 
 LoadResult read_binary(Store& s, std::string_view path, const ModelInputs& inputs) {

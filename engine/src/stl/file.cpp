@@ -3,6 +3,7 @@
 
 #include "stl/ascii.h"
 #include "stl/binary.h"
+#include "stl/declared_count.h"
 #include "stl_reader.h"
 #include "store.h"
 
@@ -56,9 +57,7 @@ bool starts_with_solid(std::string_view path) {
     File file;
     if (open_model(path, file) != nullptr) return false;
     unsigned char head[5];
-    if (!read_at(file.fd, head, sizeof head, 0)) return false;
-    for (unsigned char& c : head) c = static_cast<unsigned char>(c | 0x20);
-    return std::memcmp(head, "solid", 5) == 0;
+    return read_at(file.fd, head, sizeof head, 0) && begins_with_solid(head);
 }
 
 LoadResult fail(File& file, int32_t status, std::string_view prefix, std::string_view description) {
@@ -95,6 +94,13 @@ bool read_at(int fd, unsigned char* out, std::size_t length, uint64_t offset) {
     return true;
 }
 
+bool begins_with_solid(const unsigned char* head) {
+    static constexpr char kSolid[] = "solid";
+    for (int i = 0; i < 5; ++i)
+        if ((head[i] | 0x20) != kSolid[i]) return false;
+    return true;
+}
+
 bool store_still_holds(const Store& s, int64_t n) {
     return s.point_count == 3 * n && s.triangle_count == n && s.points.data() != nullptr &&
            s.triangles.data() != nullptr;
@@ -105,6 +111,10 @@ bool store_still_holds(const Store& s, int64_t n) {
 LoadResult load_object_from_file(Store& s, std::string_view path, const ModelInputs& inputs) {
     return stl::starts_with_solid(path) ? stl::read_ascii(s, path, inputs)
                                         : stl::read_binary(s, path, inputs);
+}
+
+LoadResult probe_model_file(std::string_view path) {
+    return stl::probe_declared_count(path);
 }
 
 } // namespace engine

@@ -61,6 +61,9 @@ bool starts_with_solid(std::string_view path);
 // reads as zeros. False on a read error.
 bool read_at(int fd, unsigned char* out, std::size_t length, uint64_t offset);
 
+// Whether the first five bytes read "solid" in any case: the ASCII form.
+bool begins_with_solid(const unsigned char* head);
+
 inline uint32_t little_endian_u32(const unsigned char* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }

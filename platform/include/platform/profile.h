@@ -89,6 +89,11 @@ struct ProfileSectionEntries {
 };
 bool profile_write(const std::string& path, std::span<const ProfileSectionEntries> sections,
                    std::string* why = nullptr);
+// The same, but only to a file that is missing, empty or holds a section
+// named `own` already (written through a link as above): any other file is
+// another program's, and refused ("it is not a settings file").
+bool profile_write_own(const std::string& path, std::string_view own,
+                       std::span<const ProfileSectionEntries> sections, std::string* why = nullptr);
 inline bool profile_write(const std::string& path, std::string_view section,
                           std::initializer_list<ProfileEntry> entries, std::string* why = nullptr) {
     return profile_write(path, section,
