@@ -7,6 +7,7 @@
 #include "pick.h"
 #include "render/frame.h"
 #include "report/mesh_job.h"
+#include "section/report.h"
 #include "stl/file.h"
 #include "stl_reader.h"
 #include "store.h"
@@ -130,6 +131,24 @@ KELVRA_API void kelvra_reflect_y(void) {
 
 KELVRA_API void kelvra_scale_to_fit(void) {
     guarded([&] { engine::scale_to_fit_whole(store()); });
+}
+
+KELVRA_API int32_t kelvra_set_section(const kelvra_section* section) {
+    return guarded_or(0, [&] {
+        if (!section || !engine::section::valid_section(*section)) return 0;
+        store().section = *section;
+        return 1;
+    });
+}
+
+KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at,
+                                          kelvra_section_figures* figures) {
+    kelvra_section_figures out{};
+    const int32_t status = guarded_or(int32_t{KELVRA_REPORT_NO_MEMORY}, [&] {
+        return engine::section::measure_section(store(), axis, at, out);
+    });
+    if (figures) *figures = status == KELVRA_REPORT_DONE ? out : kelvra_section_figures{};
+    return status;
 }
 
 KELVRA_API int32_t kelvra_set_pick_record(int32_t on) {

@@ -61,6 +61,7 @@ struct Store {
     // from it; only the exports read it otherwise.
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
+    kelvra_section section{};              // kelvra_set_section; axis 0: none
     // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
     kelvra_view view{};
     PrintCheck print_check; // kelvra_set_overhang, kelvra_show_faults

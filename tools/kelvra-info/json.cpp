@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <report/mesh_report_text.h>
+#include <report/section_text.h>
 
 namespace kelvra_info {
 namespace {
@@ -130,6 +131,23 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r,
     field("verdict", json_string(verdict(r, truncated)));
     field("units", json_string(viewer::kMeshUnits));
     return o + "}";
+}
+
+std::string sections_json(const std::vector<MeasuredSection>& sections) {
+    std::string o = "[";
+    for (const MeasuredSection& m : sections) {
+        const kelvra_section_figures& f = m.figures;
+        o += o.size() > 1 ? "," : "";
+        o += "{\"axis\":" + json_string(std::string(viewer::axis_name(m.axis)));
+        o += ",\"at\":" + number(m.at);
+        o += ",\"area\":" + number(f.area);
+        o += ",\"perimeter\":" + number(f.perimeter);
+        o += ",\"loops\":" + std::to_string(f.loops);
+        o += ",\"open_chains\":" + std::to_string(f.open_chains);
+        o += ",\"min\":" + (f.has_box ? triple(f.min) : std::string("null"));
+        o += ",\"max\":" + (f.has_box ? triple(f.max) : std::string("null")) + "}";
+    }
+    return o + "]";
 }
 
 std::string error_json(const std::string& file, const std::string& message) {

@@ -4,6 +4,7 @@
 
 #include <kelvra/kelvra.h>
 #include <string>
+#include <vector>
 
 namespace kelvra_info {
 
@@ -18,6 +19,14 @@ std::string verdict(const kelvra_mesh_report& r, const Truncation* truncated);
 // The report of `file` as a JSON object; `truncated` may be null.
 std::string report_json(const std::string& file, const kelvra_mesh_report& r,
                         const Truncation* truncated = nullptr);
+
+// The figures of sections of one model, as a JSON list of objects.
+struct MeasuredSection {
+    int32_t axis;
+    double at;
+    kelvra_section_figures figures;
+};
+std::string sections_json(const std::vector<MeasuredSection>& sections);
 
 // The object for a file that was not read: its name and the engine's message.
 std::string error_json(const std::string& file, const std::string& message);

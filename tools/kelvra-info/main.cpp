@@ -1,17 +1,19 @@
 // kelvra-info: the mesh report of STL files, for people or (--json) scripts.
 #include "json.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <kelvra/kelvra.h>
 #include <report/mesh_report_text.h>
+#include <report/section_text.h>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char* const kUsage =
-    "Usage: kelvra-info [--json] FILE...\n"
+    "Usage: kelvra-info [--json] [--section AXIS=VALUE]... FILE...\n"
     "\n"
     "Reads each STL file (binary or ASCII) and reports what it is made of and\n"
     "whether it is a closed solid: facets, vertices, size, surface area,\n"
@@ -20,6 +22,10 @@ const char* const kUsage =
     "units (STL files carry none; most use millimetres).\n"
     "\n"
     "  --json      one JSON object a file, one a line, in the order given\n"
+    "  --section AXIS=VALUE\n"
+    "              adds the section where x, y or z is VALUE: its area (inside\n"
+    "              the closed loops, a loop within a loop a hole), perimeter,\n"
+    "              loops, open chains and box; repeatable\n"
     "  -h, --help  this text\n"
     "  --version   the program's and the engine's versions\n"
     "  --          the arguments after it are files, whatever they start with\n"
@@ -69,6 +75,13 @@ const char* const kUsage =
     "                         what is wrong and how many\n"
     "  units                  \"units as in the file; most STL files use\n"
     "                         millimetres\"\n"
+    "  sections               with --section, a list of one object a section:\n"
+    "                         axis, at, area, perimeter, loops, open_chains, and\n"
+    "                         the box min and max, [x, y, z] (null when the\n"
+    "                         plane misses the model)\n"
+    "A corner exactly on a section's plane counts as lying a hair beyond it\n"
+    "(toward +axis): the section at a box's top face is that face, at its bottom\n"
+    "face it is empty.\n"
     "A file that cannot be read gives {\"file\": ..., \"error\": MESSAGE}.\n"
     "\n"
     "Exit status: 0 when every file was read, 1 when one was not or was\n"
@@ -93,6 +106,7 @@ std::string engine_version() {
 int main(int argc, char** argv) {
     bool json = false;
     std::vector<std::string> files;
+    std::vector<viewer::SectionOption> sections;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -106,6 +120,19 @@ int main(int argc, char** argv) {
             return 0;
         } else if (options && a == "--json") {
             json = true;
+        } else if (options && a == "--section") {
+            viewer::SectionOption section;
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "kelvra-info: --section needs AXIS=VALUE\n");
+                return 2;
+            }
+            const std::string value = argv[++i];
+            if (const std::string why = viewer::parse_section_option(value, false, section);
+                !why.empty()) {
+                std::fprintf(stderr, "kelvra-info: --section %s: %s\n", value.c_str(), why.c_str());
+                return 2;
+            }
+            sections.push_back(section);
         } else if (options && a.size() > 1 && a[0] == '-') {
             return usage_error("unrecognized option '" + a + "'");
         } else {
@@ -147,14 +174,45 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(), loaded.message);
             status = 1;
         }
+        // Sections are cut from the engine's model, read for them alone.
+        std::vector<kelvra_info::MeasuredSection> measured_sections;
+        kelvra_load_result model{};
+        if (!sections.empty()) kelvra_load_file(file.c_str(), &model);
+        for (const viewer::SectionOption& section : sections) {
+            kelvra_info::MeasuredSection m{section.axis, section.at, {}};
+            const bool held =
+                model.status == KELVRA_LOAD_OK || model.status == KELVRA_LOAD_TRUNCATED;
+            const int32_t measured_cut =
+                held ? kelvra_measure_section(section.axis, section.at, &m.figures)
+                     : KELVRA_REPORT_NO_MODEL;
+            if (measured_cut != KELVRA_REPORT_DONE) {
+                std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(),
+                             measured_cut == KELVRA_REPORT_NO_MEMORY
+                                 ? "out of memory for the section"
+                                 : "the model could not be read again for its sections");
+                status = 1;
+            }
+            measured_sections.push_back(m);
+        }
         if (json) {
-            std::printf("%s\n",
-                        kelvra_info::report_json(file, r, truncated ? &cut : nullptr).c_str());
+            std::string o = kelvra_info::report_json(file, r, truncated ? &cut : nullptr);
+            if (!sections.empty())
+                o.insert(o.size() - 1,
+                         ",\"sections\":" + kelvra_info::sections_json(measured_sections));
+            std::printf("%s\n", o.c_str());
         } else {
             auto lines = viewer::mesh_report_lines(r);
             lines.back().second = kelvra_info::verdict(r, truncated ? &cut : nullptr);
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
                         viewer::mesh_report_text(lines, "  ").c_str());
+            for (const kelvra_info::MeasuredSection& m : measured_sections) {
+                const auto section = viewer::section_lines(m.axis, m.at, m.figures);
+                std::size_t width = 0;
+                for (const auto& line : section) width = std::max(width, line.first.size());
+                for (const auto& [label, value] : section)
+                    std::printf("  %s:%s%s\n", label.c_str(),
+                                std::string(width + 2 - label.size(), ' ').c_str(), value.c_str());
+            }
         }
     }
     return status;

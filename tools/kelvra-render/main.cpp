@@ -18,6 +18,7 @@
 #include <view/axes.h>
 #include <view/new_model.h>
 #include <view/print_check.h>
+#include <view/section.h>
 #include <view/standard_views.h>
 
 namespace {
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
         SysFreeString(version);
         return 0;
     }
+    if (!parsed.error.empty() && parsed.error_alone) {
+        std::fprintf(stderr, "kelvra-render: %s\n", parsed.error.c_str());
+        return 2;
+    }
     if (!parsed.error.empty()) return usage_error(parsed.error);
     const Options& o = parsed.options;
 
@@ -178,6 +183,12 @@ int main(int argc, char** argv) {
         if (s.ShowFaults) {
             kelvra_mesh_report report; // the faults are the report's
             kelvra_measure_mesh(&report);
+        }
+        viewer::apply_section(s);
+        if (o.section) {
+            const kelvra_section cut{o.section->axis, o.section->keep, o.section->at,
+                                     s.SectionColor, 0};
+            kelvra_set_section(&cut);
         }
         kelvra_render::render_smoothed(s.rs, o.smoothing());
         if (s.ShowAxes) viewer::draw_axes(dc);

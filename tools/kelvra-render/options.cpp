@@ -47,9 +47,14 @@ const char* const kUsage =
     "                           steeply in OverhangColor; 0 off) OverhangColor\n"
     "                           ShowFaults (1: open and non-manifold edges and flipped\n"
     "                           facets marked); thumbnails ignore these three\n"
+    "                           Section SectionAt SectionKeep SectionColor\n"
     "  --rotate-x, --rotate-y, --rotate-z RADIANS\n"
     "                         turns of the picture after the fit (and the view), in the\n"
     "                           order x, y, z, about the frame's axes (x right, y down)\n"
+    "  --section AXIS=VALUE[,above|,below]\n"
+    "                         cuts the model where x, y or z as built is VALUE and\n"
+    "                           keeps what lies below (or above) the plane; the cut\n"
+    "                           face is filled in SectionColor\n"
     "  --help                 this text\n"
     "  --version              the program's and the engine's versions\n"
     "  --                     the arguments after it are files, whatever they start with\n"
@@ -98,6 +103,10 @@ constexpr RenderKey kRenderKeys[] = {
     {"Overhang", "degrees from the bed, 0 (off) to 90", 0, 90, true},
     {"OverhangColor", kColour},
     {"ShowFaults", kFlag},
+    {"Section", "0 (none), 1 (x), 2 (y) or 3 (z)", 0, 3},
+    {"SectionAt", "a number of model units"},
+    {"SectionKeep", "0 (at or below) or 1 (at or above)", 0, 1},
+    {"SectionColor", kColour},
 };
 
 const RenderKey* find_render_key(const std::string& key) {
@@ -239,6 +248,17 @@ Parsed parse_options(const std::vector<std::string>& args) {
             float angle = 0;
             if (!value(v) || !parse_angle(v, angle)) return fail(a + " needs an angle in radians");
             (a == "--rotate-x" ? o.rotate_x : a == "--rotate-y" ? o.rotate_y : o.rotate_z) = angle;
+        } else if (a == "--section") {
+            viewer::SectionOption section;
+            if (!value(v)) {
+                p.error_alone = true;
+                return fail("--section needs AXIS=VALUE[,above|,below]");
+            }
+            if (std::string why = viewer::parse_section_option(v, true, section); !why.empty()) {
+                p.error_alone = true;
+                return fail("--section " + v + ": " + why);
+            }
+            o.section = section;
         } else if (a.size() > 1 && a[0] == '-') {
             return fail("unrecognized option '" + a + "'");
         } else {

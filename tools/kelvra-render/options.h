@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <report/section_text.h>
 #include <settings/settings.h>
 #include <string>
 #include <utility>
@@ -31,6 +32,8 @@ struct Options {
     // drawn: --antialias, else 3 for a thumbnail, else 1.
     int smoothing() const { return antialias ? antialias : thumbnail ? kThumbnailSmoothing : 1; }
     static constexpr int kThumbnailSmoothing = 3;
+    // --section: in place of the settings' section.
+    std::optional<viewer::SectionOption> section;
     bool help = false;
     bool version = false;
 };
@@ -38,7 +41,8 @@ struct Options {
 // The options, or an error text for a command line that makes no sense.
 struct Parsed {
     Options options;
-    std::string error; // empty when the command line is good
+    std::string error;        // empty when the command line is good
+    bool error_alone = false; // a bad value of --section: the one line, without the usage
 };
 
 Parsed parse_options(const std::vector<std::string>& args);

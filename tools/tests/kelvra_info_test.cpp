@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -242,6 +243,47 @@ TEST_F(KelvraInfo, BadCommandLines) {
     // After "--" a name that starts with a dash is a file.
     const Outcome dashed = run("-- " + quoted(file("-x.stl", fixtures::cube())));
     EXPECT_EQ(dashed.status, 0) << dashed.err;
+}
+
+TEST_F(KelvraInfo, SectionsInTheTextAndAlwaysAsAListInTheJson) {
+    // Two cubes of side 10, one on top of the other's corner region apart.
+    const std::string two =
+        quoted(file("two.stl", fixtures::joined(fixtures::cube(), fixtures::cube({20, 0, 0}, 4))));
+    const Outcome j =
+        run("--json --section z=2 --section x=22 --section z=10 --section y=-1 " + two);
+    ASSERT_EQ(j.status, 0) << j.err;
+    const std::vector<QJsonObject> o = objects(j.out);
+    ASSERT_EQ(o.size(), 1u);
+    const QJsonArray sections = o[0]["sections"].toArray();
+    ASSERT_EQ(sections.size(), 4);
+    const QJsonObject z2 = sections[0].toObject();
+    EXPECT_EQ(z2["axis"].toString(), "z");
+    EXPECT_EQ(z2["at"].toDouble(), 2);
+    EXPECT_EQ(z2["area"].toDouble(), 100 + 16);
+    EXPECT_EQ(z2["perimeter"].toDouble(), 40 + 16);
+    EXPECT_EQ(z2["loops"].toInt(), 2);
+    EXPECT_EQ(z2["open_chains"].toInt(), 0);
+    EXPECT_EQ(numbers(z2["min"]), (std::vector<double>{0, 0, 2}));
+    EXPECT_EQ(numbers(z2["max"]), (std::vector<double>{24, 10, 2}));
+    EXPECT_EQ(sections[1].toObject()["area"].toDouble(), 16);
+    // The top face is the section there; beside the model there is none.
+    EXPECT_EQ(sections[2].toObject()["area"].toDouble(), 100);
+    EXPECT_TRUE(sections[3].toObject()["min"].isNull());
+    EXPECT_EQ(sections[3].toObject()["loops"].toInt(), 0);
+    EXPECT_FALSE(objects(run("--json " + two).out)[0].contains("sections"));
+
+    const Outcome t = run("--section z=2 " + two);
+    EXPECT_NE(t.out.find("Section z:"), std::string::npos) << t.out;
+    EXPECT_NE(t.out.find("Area:         116"), std::string::npos) << t.out;
+
+    for (const char* bad : {"--section w=2", "--section z", "--section z=", "--section z=nan",
+                            "--section z=1e999", "--section z=2mm", "--section"}) {
+        const Outcome b = run(std::string(bad) + " " + two);
+        EXPECT_EQ(b.status, 2) << bad;
+        EXPECT_EQ(b.err.rfind("kelvra-info: --section", 0), 0u) << b.err;
+        EXPECT_EQ(std::count(b.err.begin(), b.err.end(), '\n'), 1) << b.err;
+        EXPECT_TRUE(b.out.empty());
+    }
 }
 
 TEST_F(KelvraInfo, OddFileNamesStayValidJson) {

@@ -4,6 +4,7 @@
 #include "png_picture.h"
 #include "temp_folder.h"
 
+#include <algorithm>
 #include <cstdio> // before jpeglib.h, which needs FILE
 #include <cstdlib>
 #include <cstring>
@@ -462,6 +463,15 @@ TEST_F(KelvraRender, BadOptionsSayWhatInOneLineAndExitTwo) {
     EXPECT_EQ(run("--help").status, 0);
     EXPECT_EQ(output_of("'" + std::string(KELVRA_RENDER) + "' --version; echo \"exit $?\""),
               "kelvra-render 2.0, engine 2.0\nexit 0\n");
+    for (const char* args : {"--cube --section q=1 -o x.png", "--cube --section z=inf -o x.png",
+                             "--cube --section z=1,left -o x.png", "--cube --section z -o x.png",
+                             "--cube -o x.png --section"}) {
+        SCOPED_TRACE(args);
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("kelvra-render: --section", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 // A file that cannot be drawn is one line, PROGRAM: PATH: reason; "--" ends

@@ -58,6 +58,11 @@ MenuState menu_state(const Settings& s) {
         {id::kLookOutlined, appearance_of(s) == Appearance::Outlined},
         {id::kLookShaded, appearance_of(s) == Appearance::Shaded},
         {id::kLookShadedGradient, appearance_of(s) == Appearance::ShadedGradient},
+        {id::kSectionOff, s.Section == 0},
+        {id::kSectionX, s.Section == 1},
+        {id::kSectionY, s.Section == 2},
+        {id::kSectionZ, s.Section == 3},
+        {id::kSectionKeepOther, s.SectionKeep != 0},
     };
     return m;
 }

@@ -10,6 +10,7 @@
 #include "core/model_sources.h"
 #include "core/print_check.h"
 #include "core/save_picture.h"
+#include "core/section_view.h"
 #include "core/value_prompts.h"
 #include "view/new_model.h"
 #include "view/standard_views.h"
@@ -248,6 +249,15 @@ constexpr CommandAction kActions[] = {
     {id::kOverhangs, toggle_overhangs},
     {id::kOverhangAngle, prompt_overhang},
     {id::kShowFaults, toggle_faults},
+    {id::kSectionOff, [](Viewer& v) { choose_section(v, 0); }},
+    {id::kSectionX, [](Viewer& v) { choose_section(v, 1); }},
+    {id::kSectionY, [](Viewer& v) { choose_section(v, 2); }},
+    {id::kSectionZ, [](Viewer& v) { choose_section(v, 3); }},
+    {id::kSectionKeepOther, keep_other_side},
+    {id::kSectionForward, [](Viewer& v) { move_section(v, 1); }},
+    {id::kSectionBack, [](Viewer& v) { move_section(v, -1); }},
+    {id::kSectionFarForward, [](Viewer& v) { move_section(v, 10); }},
+    {id::kSectionFarBack, [](Viewer& v) { move_section(v, -10); }},
 };
 
 } // namespace

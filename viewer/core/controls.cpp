@@ -66,6 +66,7 @@ constexpr Shortcut kShortcuts[] = {
 
 constexpr std::string_view kViews = "Standard Views";
 constexpr std::string_view kAppearance = "Appearance";
+constexpr std::string_view kSection = "Section";
 
 constexpr CommandEntry kMoreCommands[] = {
     {id::kViewFront, "Front", "Show the front (smallest Y) side, +Z up", false, kViews},
@@ -87,6 +88,18 @@ constexpr CommandEntry kMoreCommands[] = {
      "Lit surfaces in the height gradient, without outlines", true, kAppearance},
     {id::kShowAxes, "Axes", "Show which way the model's x (red), y (green) and z (blue) point",
      true},
+    {id::kSectionOff, "No Section", "Show the whole model", true, kSection},
+    {id::kSectionX, "Cut Across X",
+     "Cut the model where x as built is the plane's position; Page Up and Page Down move it", true,
+     kSection},
+    {id::kSectionY, "Cut Across Y",
+     "Cut the model where y as built is the plane's position; Page Up and Page Down move it", true,
+     kSection},
+    {id::kSectionZ, "Cut Across Z",
+     "Cut the model where z as built is the plane's position; Page Up and Page Down move it", true,
+     kSection},
+    {id::kSectionKeepOther, "Keep Other Side",
+     "Show what lies above the plane instead of what lies below it", true, kSection},
     {id::kMenuSeparator, "-", ""},
     {id::kMeasure, "Measure",
      "Click points on the model for their distance, angle and the diameter through three", true},
@@ -125,6 +138,15 @@ constexpr Shortcut kMoreShortcuts[] = {
     {Key::M, false, id::kMeasure},
     {Key::D, false, id::kDimensions},
     {Key::Escape, false, id::kClearMeasurements},
+    {Key::O, true, id::kSectionOff, true},
+    {Key::X, true, id::kSectionX, true},
+    {Key::Y, true, id::kSectionY, true},
+    {Key::Z, true, id::kSectionZ, true},
+    {Key::K, true, id::kSectionKeepOther, true},
+    {Key::PageUp, false, id::kSectionForward},
+    {Key::PageDown, false, id::kSectionBack},
+    {Key::PageUp, false, id::kSectionFarForward, true},
+    {Key::PageDown, false, id::kSectionFarBack, true},
 };
 
 std::string_view key_name(Key key) {
@@ -175,6 +197,16 @@ std::string_view key_name(Key key) {
         return "D";
     case Key::Escape:
         return "Esc";
+    case Key::X:
+        return "X";
+    case Key::Y:
+        return "Y";
+    case Key::K:
+        return "K";
+    case Key::PageUp:
+        return "PgUp";
+    case Key::PageDown:
+        return "PgDown";
     }
     return {};
 }
@@ -209,7 +241,9 @@ std::span<const Shortcut> more_shortcuts() {
 
 std::string shortcut_text(int32_t command) {
     for (const Shortcut& s : kMoreShortcuts)
-        if (s.command == command) return (s.ctrl ? "Ctrl+" : "") + std::string(key_name(s.key));
+        if (s.command == command)
+            return std::string(s.ctrl ? "Ctrl+" : "") + (s.shift ? "Shift+" : "") +
+                   std::string(key_name(s.key));
     return {};
 }
 

@@ -38,6 +38,11 @@ inline constexpr int32_t kViewTop = 564, kViewBottom = 565, kViewIso = 566;
 inline constexpr int32_t kShading = 567, kSavePicture = 568, kMeshReport = 569;
 inline constexpr int32_t kShowAxes = 575;
 inline constexpr int32_t kOverhangs = 570, kOverhangAngle = 571, kShowFaults = 572;
+inline constexpr int32_t kSectionOff = 580, kSectionX = 581, kSectionY = 582, kSectionZ = 583;
+inline constexpr int32_t kSectionKeepOther = 584;
+// The plane moved a hundredth (or, with Shift, a tenth) of the model's size.
+inline constexpr int32_t kSectionForward = 585, kSectionBack = 586;
+inline constexpr int32_t kSectionFarForward = 587, kSectionFarBack = 588;
 // The looks of the Appearance submenu.
 inline constexpr int32_t kLookOutlined = 590, kLookShaded = 591, kLookShadedGradient = 592;
 // Measuring.
@@ -92,13 +97,19 @@ enum class Key {
     A,
     M,
     D,
-    Escape
+    Escape,
+    X,
+    Y,
+    K,
+    PageUp,
+    PageDown
 };
 
 struct Shortcut {
     Key key;
     bool ctrl;
     int32_t command;
+    bool shift = false;
 };
 
 // The nine shortcuts, which work whichever control has the focus.

@@ -3,10 +3,12 @@
 #include "core/data_views.h"
 #include "core/measure_mode.h"
 #include "core/print_check.h"
+#include "core/section_view.h"
 #include "settings/number_format.h"
 #include "view/axes.h"
 #include "view/new_model.h"
 #include "view/print_check.h"
+#include "view/section.h"
 
 #include <algorithm>
 #include <optional>
@@ -65,8 +67,10 @@ void render_now(Viewer& v) {
     kelvra_set_shading(v.settings.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
     apply_print_check(v.settings);
     update_readout(v);
+    apply_section(v.settings);
     stl_Render(&v.settings.rs);
     if (v.settings.ShowAxes) draw_axes(v.settings.rs.TargetDC);
+    show_section_readout(v);
     call(v.ui.repaint_canvas);
     v.end_counter = platform::counter_now();
     show_frame_time(v);
@@ -85,6 +89,7 @@ void model_changed(Viewer& v) {
     v.box.reset();
     v.box_known = false;
     v.overhang_area_known = false;
+    ++v.model_serial;
     stl_GetDataPointers(&v.points, &v.point_count, &v.triangles, &v.triangle_count);
     call(v.ui.set_list_row_count, list_row_count(v.point_count, v.triangle_count));
     // Triangle rows show corner indices up to the point count.
@@ -130,6 +135,7 @@ void pointer_move(Viewer& v, Point position) {
         v.dragging = true;
         v.last = *v.click;
         v.click.reset();
+        update_turning(v);
     }
     if (!v.dragging) return;
     v.step = {v.last.x - position.x, v.last.y - position.y};

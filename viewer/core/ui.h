@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace viewer {
 
@@ -137,6 +138,10 @@ struct Ui {
     std::function<void()> faults_wanted;
     // The text drawn over a corner of the picture; "" for none.
     std::function<void(const std::string&)> set_readout;
+
+    // The lines drawn over a corner of the picture for the section; none
+    // without one. The canvas keeps its size.
+    std::function<void(const std::vector<std::string>&)> set_canvas_readout;
 
     // The model file to watch for saves after every load; "" for none.
     std::function<void(const std::string&)> follow_file;

@@ -77,6 +77,20 @@ struct Viewer {
     bool overhang_area_known = false;
     float overhang_area_angle = 0;
     double overhang_area = 0;
+    // Counts the models built (UM_MODEL_CHANGED), so that what was worked out
+    // for one is not taken for the next.
+    int64_t model_serial = 0;
+    // The section's readout as measured last, and for which plane and model.
+    struct SectionMemo {
+        int64_t model = -1;
+        int32_t axis = 0;
+        float at = 0;
+        std::vector<std::string> lines;
+        // The model's extent along `extent_axis` as built, for the plane's steps.
+        int64_t extent_model = -1;
+        int32_t extent_axis = 0;
+        double low = 0, high = 0;
+    } section;
 
     // The engine's tables as the last UM_MODEL_CHANGED reported them.
     PointRecord* points = nullptr;

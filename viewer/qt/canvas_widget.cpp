@@ -65,9 +65,30 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::white);
         painter.drawText(band, Qt::AlignCenter, readout_);
     }
+    if (!section_lines_.isEmpty()) {
+        // The section's figures in the top-right corner, in the same dark band.
+        const QFontMetrics m = painter.fontMetrics();
+        const int pad = 4;
+        int w = 0;
+        for (const QString& line : section_lines_) w = std::max(w, m.horizontalAdvance(line));
+        w += 2 * pad;
+        const int h = m.height() * int(section_lines_.size()) + 2 * pad;
+        const QRect band(width() - w, 0, w, h);
+        painter.fillRect(band, QColor(0, 0, 0, 160));
+        painter.setPen(Qt::white);
+        for (int i = 0; i < section_lines_.size(); ++i)
+            painter.drawText(band.left() + pad, band.top() + pad + i * m.height() + m.ascent(),
+                             section_lines_[i]);
+    }
     // The thin border lies over the picture's outermost pixels.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CanvasWidget::set_section_readout(const QStringList& lines) {
+    if (lines == section_lines_) return;
+    section_lines_ = lines;
+    update();
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {

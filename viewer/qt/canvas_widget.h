@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,10 @@ class CanvasWidget : public QWidget {
     // it; "" for none.
     void set_readout(const QString& text);
     const QString& readout() const { return readout_; }
+    // Lines drawn over the picture's top-right corner (the section's
+    // readout); none for an empty list.
+    void set_section_readout(const QStringList& lines);
+    const QStringList& section_readout() const { return section_lines_; }
 
     std::function<void(QPoint)> on_press, on_move;
     std::function<void()> on_release;
@@ -54,6 +59,7 @@ class CanvasWidget : public QWidget {
     uint32_t dc_ = 0;
     QImage image_;
     QString readout_;
+    QStringList section_lines_;
 };
 
 } // namespace viewer_qt

@@ -117,6 +117,16 @@ Qt::Key qt_key(viewer::Key key) {
         return Qt::Key_D;
     case K::Escape:
         return Qt::Key_Escape;
+    case K::X:
+        return Qt::Key_X;
+    case K::Y:
+        return Qt::Key_Y;
+    case K::K:
+        return Qt::Key_K;
+    case K::PageUp:
+        return Qt::Key_PageUp;
+    case K::PageDown:
+        return Qt::Key_PageDown;
     }
     return Qt::Key_unknown;
 }
@@ -182,6 +192,8 @@ MainWindow::MainWindow(viewer::Paths paths, std::vector<std::string> arguments) 
 }
 
 MainWindow::~MainWindow() {
+    // The focus moves while the children go.
+    disconnect(page_keys_follow_focus_);
     for (const QPointer<QMessageBox>& box : info_boxes_) delete box.data();
     delete follow_box_.data();
     delete open_box_.data();
@@ -207,12 +219,15 @@ void MainWindow::run_command(int32_t command) {
 void MainWindow::build_shortcuts() {
     auto add = [this](const viewer::Shortcut& s, Qt::KeyboardModifiers extra,
                       std::vector<QShortcut*>& into) {
-        const Qt::KeyboardModifiers modifiers =
-            extra | (s.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        const Qt::KeyboardModifiers modifiers = extra |
+                                                (s.ctrl ? Qt::ControlModifier : Qt::NoModifier) |
+                                                (s.shift ? Qt::ShiftModifier : Qt::NoModifier);
         auto* shortcut = new QShortcut(QKeySequence(qt_key(s.key) | modifiers), this);
         shortcut->setContext(Qt::WindowShortcut);
         const int32_t command = s.command;
         connect(shortcut, &QShortcut::activated, this, [this, command] { run_command(command); });
+        if (s.key == viewer::Key::PageUp || s.key == viewer::Key::PageDown)
+            page_shortcuts_.push_back(shortcut);
         into.push_back(shortcut);
     };
     for (const viewer::Shortcut& s : viewer::shortcuts()) add(s, Qt::NoModifier, shortcuts_);
@@ -223,6 +238,12 @@ void MainWindow::build_shortcuts() {
         const Qt::Key key = qt_key(s.key);
         if (key >= Qt::Key_0 && key <= Qt::Key_9) add(s, Qt::KeypadModifier, more_shortcuts_);
     }
+    // The data list keeps its own Page Up and Page Down while it has the focus.
+    page_keys_follow_focus_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            const bool in_list = now && (now == list_ || list_->isAncestorOf(now));
+            for (QShortcut* shortcut : page_shortcuts_) shortcut->setEnabled(!in_list);
+        });
 }
 
 void MainWindow::connect_ui() {
@@ -268,6 +289,11 @@ void MainWindow::connect_ui() {
     ui.set_button_checked = [this](int32_t id, bool checked) {
         auto it = toolbar_.buttons.find(id);
         if (it != toolbar_.buttons.end()) it->second->setChecked(checked);
+    };
+    ui.set_canvas_readout = [this](const std::vector<std::string>& lines) {
+        QStringList text;
+        for (const std::string& line : lines) text << qs(line);
+        canvas_->set_section_readout(text);
     };
     ui.focus_toolbar = [this] {
         activateWindow();

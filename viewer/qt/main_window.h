@@ -51,6 +51,8 @@ class MainWindow : public QWidget {
     // The commands of the context menu and of the settings menu's last section.
     const MoreCommands& more_commands() const { return more_; }
     const std::vector<QShortcut*>& more_shortcuts() const { return more_shortcuts_; }
+    std::vector<QShortcut*> page_shortcuts_; // Page Up and Page Down: not in the data list
+    QMetaObject::Connection page_keys_follow_focus_;
     FileFollower* follower() const { return follower_; }
     QMenu* recent_menu() const { return recent_menu_; }
     // Null until the Mesh Report command first opens it.

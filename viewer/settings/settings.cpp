@@ -116,6 +116,10 @@ constexpr SettingKey kKeys[] = {
     key<&S::Overhang>("Overhang", "0"),
     key<&S::OverhangColor>("OverhangColor", "2105568"),
     key<&S::ShowFaults>("ShowFaults", "0"),
+    key<&S::Section>("Section", "0"),
+    key<&S::SectionAt>("SectionAt", "0"),
+    key<&S::SectionKeep>("SectionKeep", "0"),
+    key<&S::SectionColor>("SectionColor", "33023"),
 };
 
 bool same_key(std::string_view a, std::string_view b) {

@@ -51,6 +51,13 @@ struct Settings {
     float Overhang = 0;
     int32_t OverhangColor = 0;
     int32_t ShowFaults = 0;
+    // The cut through the model (view/section.h): 0 none, 1 x, 2 y, 3 z of the
+    // model as built, at SectionAt model units, keeping what lies at or below
+    // it (SectionKeep 0) or at or above (1), the cut face in SectionColor.
+    int32_t Section = 0;
+    float SectionAt = 0;
+    int32_t SectionKeep = 0;
+    int32_t SectionColor = 0;
 };
 
 // The model source, as RenderSettings::Shape and the "Shape" key hold it.
@@ -78,7 +85,7 @@ struct SettingKey {
 
 // Every key in the order it is read and written: Left .. SurfaceLines,
 // CustomColorC00 .. CustomColorC15, then Shading, PictureFolder, FollowFile,
-// ShowAxes, Overhang, OverhangColor and ShowFaults.
+// ShowAxes, Overhang, OverhangColor, ShowFaults and the four Section keys.
 std::span<const SettingKey> setting_keys();
 // The entry for a key (matched without regard to ASCII case), or null.
 const SettingKey* find_setting_key(std::string_view name);

@@ -139,7 +139,11 @@ TEST_F(Measuring, ClicksPickPointsADragTurnsAndTheMarkersFollow) {
 
     // A longer drag turns the model and picks nothing; the markers stay on
     // the points of the model they were picked on.
-    click(v, {centre.x, centre.y + 40}, {0, -30});
+    viewer::left_press(v, true, {centre.x, centre.y + 40});
+    viewer::pointer_move(v, {centre.x, centre.y + 10});
+    EXPECT_TRUE(v.turning); // the engine is told, as for any drag
+    viewer::left_release(v);
+    EXPECT_FALSE(v.turning);
     EXPECT_FALSE(same_xyz(points(), before));
     ASSERT_EQ(v.measurement.points.size(), 2u);
     const viewer::Overlay overlay = viewer::overlay_of(v);

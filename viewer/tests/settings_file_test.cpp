@@ -110,7 +110,9 @@ TEST_F(SettingsFile, EveryKeySurvivesASaveInTableOrder) {
     EXPECT_EQ(file[55], "PictureFolder=path/54");
     EXPECT_EQ(file[56], "FollowFile= 1055");
     EXPECT_EQ(file[57], "ShowAxes= 1056");
-    EXPECT_EQ(file.back(), "ShowFaults= 1059");
+    EXPECT_EQ(file[60], "ShowFaults= 1059");
+    EXPECT_EQ(file[62], "SectionAt= 1061");
+    EXPECT_EQ(file.back(), "SectionColor= 1063");
 
     const viewer::Settings back = read_back();
     for (const viewer::SettingKey& k : keys)
@@ -191,7 +193,11 @@ TEST_F(SettingsFile, AFirstRunSavesEveryDefault) {
                 "ShowAxes= 0\n"
                 "Overhang= 0\n"
                 "OverhangColor= 2105568\n"
-                "ShowFaults= 0\n";
+                "ShowFaults= 0\n"
+                "Section= 0\n"
+                "SectionAt= 0\n"
+                "SectionKeep= 0\n"
+                "SectionColor= 33023\n";
     EXPECT_EQ(contents(), expected);
 }
 

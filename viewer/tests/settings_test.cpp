@@ -7,7 +7,7 @@ namespace {
 
 TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     const auto keys = viewer::setting_keys();
-    ASSERT_EQ(keys.size(), 37u + 16u + 7u);
+    ASSERT_EQ(keys.size(), 37u + 16u + 7u + 4u);
     EXPECT_EQ(keys.front().name, "Left");
     EXPECT_EQ(keys[36].name, "SurfaceLines");
     EXPECT_EQ(keys[37].name, "CustomColorC00");
@@ -27,6 +27,9 @@ TEST(Settings, KeysInFileOrderWithTheirDefaults) {
     EXPECT_EQ(keys[58].name, "OverhangColor");
     EXPECT_EQ(keys[59].name, "ShowFaults");
     EXPECT_EQ(keys[59].fallback, "0");
+    EXPECT_EQ(keys[60].name, "Section");
+    EXPECT_EQ(keys[60].fallback, "0");
+    EXPECT_EQ(keys[63].name, "SectionColor");
 }
 
 // Each key holds a value of its own: with a different value stored under

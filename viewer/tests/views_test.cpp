@@ -350,7 +350,8 @@ TEST(SavePicture, TheProposedNameFollowsTheModel) {
 TEST(MoreCommands, ShortcutsClashWithNoneOfTheNineAndEachEntryHasItsTooltip) {
     for (const viewer::Shortcut& more : viewer::more_shortcuts())
         for (const viewer::Shortcut& own : viewer::shortcuts())
-            EXPECT_FALSE(more.key == own.key && more.ctrl == own.ctrl) << more.command;
+            EXPECT_FALSE(more.key == own.key && more.ctrl == own.ctrl && more.shift == own.shift)
+                << more.command;
     for (const viewer::CommandEntry& e : viewer::more_commands()) {
         if (e.id == id::kMenuSeparator) continue;
         EXPECT_FALSE(e.tooltip.empty()) << e.caption;

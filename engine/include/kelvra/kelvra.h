@@ -442,6 +442,64 @@ KELVRA_API int32_t kelvra_mesh_job_run(kelvra_mesh_job* job, kelvra_mesh_report*
                                        const int32_t* stop);
 KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job);
 
+/* -- Sections --
+ * A cut of the model by the plane where one coordinate as built (X0, Y0 or
+ * Z0) equals `at`, in the model's own units. A corner exactly on the plane
+ * counts as lying a hair on the +axis side, whichever side is kept: the
+ * section at a box's top face is that face, at its bottom face it is empty.
+ * A triangle's edge with corners on both sides is cut at
+ *   t = (at - w-) / (w+ - w-)
+ * from its corner on the minus side (w-) toward the one on the plus side,
+ * the same t on the current coordinates, so the cut follows every turn. */
+#define KELVRA_SECTION_OFF 0
+#define KELVRA_SECTION_X 1
+#define KELVRA_SECTION_Y 2
+#define KELVRA_SECTION_Z 3
+#define KELVRA_KEEP_BELOW 0 /* what lies at or below `at`, toward -axis */
+#define KELVRA_KEEP_ABOVE 1 /* what lies at or above `at`, toward +axis */
+
+typedef struct kelvra_section {
+    int32_t axis;     /* KELVRA_SECTION_OFF, _X, _Y or _Z */
+    int32_t keep;     /* KELVRA_KEEP_BELOW or KELVRA_KEEP_ABOVE */
+    double at;        /* the plane's position, model units as built */
+    int32_t color;    /* the cap's COLORREF */
+    int32_t reserved; /* 0 */
+} kelvra_section;     /* 24 bytes */
+
+/* The section the frames draw, from the next stl_Render on, kept until it is
+ * set again, whatever model is built. While it is set, surfaces and lines
+ * show only the kept side: triangles wholly beyond the plane are skipped,
+ * those across it are drawn clipped at it (the records are not changed);
+ * points beyond it are skipped. Then the cut face, the cap, bounded by the
+ * section's closed loops and filled by the even-odd rule (a loop inside a
+ * loop bounds a hole), is drawn after everything else in surfaces mode when
+ * it faces the viewer (not at all when it faces away), in `color`, lit as
+ * surfaces are under KELVRA_SHADING_LIT; its outline, and the open chains of
+ * an open mesh, are drawn in LineColor in every mode. Returns 1, or 0 for an
+ * axis or keep it does not know or an `at` that is not finite, which changes
+ * nothing; axis KELVRA_SECTION_OFF turns the section off (the other fields
+ * are then not read). NULL is refused. */
+KELVRA_API int32_t kelvra_set_section(const kelvra_section* section);
+
+/* The figures of a section, on the coordinates as built. */
+typedef struct kelvra_section_figures {
+    double area;         /* inside the closed loops, by the even-odd rule */
+    double perimeter;    /* the length of the loops and of the open chains */
+    int64_t loops;       /* closed loops */
+    int64_t open_chains; /* chains that end at a hole's rim: an open mesh */
+    double min[3];       /* the box of the section's points; min[axis] = max[axis] = at */
+    double max[3];
+    int32_t has_box; /* 0 when the plane misses the model: then every figure is 0 */
+    int32_t reserved;
+} kelvra_section_figures; /* 88 bytes */
+
+#define KELVRA_REPORT_BAD_PLANE 4 /* an axis outside 1..3, or an `at` not finite */
+
+/* Measures the section of the current model at `at` across `axis`
+ * (KELVRA_SECTION_X, _Y or _Z), whatever kelvra_set_section holds. Returns
+ * KELVRA_REPORT_DONE, _NO_MODEL, _NO_MEMORY or _BAD_PLANE; unless DONE the
+ * record is all zero. */
+KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at, kelvra_section_figures* figures);
 /* After a run that returned KELVRA_REPORT_DONE, on the engine's thread: the
  * faults the run found become the current model's (what kelvra_show_faults
  * draws and kelvra_fault_places lists), when the job's model is still the
@@ -535,6 +593,11 @@ KELVRA_LAYOUT_ASSERT(sizeof(kelvra_pick) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, z) == 16);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, point) == 24);
 KELVRA_LAYOUT_ASSERT(offsetof(kelvra_pick, triangle) == 28);
+
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_section) == 24);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_section, at) == 8);
+KELVRA_LAYOUT_ASSERT(sizeof(kelvra_section_figures) == 88);
+KELVRA_LAYOUT_ASSERT(offsetof(kelvra_section_figures, min) == 32);
 
 KELVRA_LAYOUT_ASSERT(sizeof(ArrayDescriptor) == 32);
 KELVRA_LAYOUT_ASSERT(offsetof(ArrayDescriptor, data) == 0);

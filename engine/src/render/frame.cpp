@@ -8,6 +8,7 @@
 #include "painted_items.h"
 #include "parallel.h"
 #include "points.h"
+#include "section_cut.h"
 #include "store.h"
 #include "triangles.h"
 
@@ -37,6 +38,7 @@ namespace {
 
 // Steps 4 to 6 for the frame's mode.
 BinnedModel prepare_model(Store& st, const RenderSettings& s, const Bands& bands) {
+    begin_cut(st);
     switch (s.Details) {
     case KELVRA_DETAILS_POINTS:
         return prepare_points(st, s, bands);
@@ -117,12 +119,14 @@ void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSetti
                 break;
             case ModelKind::Lines:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    if (clipped(t)) return draw_clipped(band, c, t, line_pixel, false);
                     draw_triangle(band, c, t.p, t.pixel & kColourBits, false, 0);
                     if (t.pixel & kEdgeFaultBits) draw_fault_edges(band, c, t);
                 });
                 break;
             case ModelKind::Surfaces:
                 sc.triangle_bins.draw_band(b, [&](const TriangleEntry& t) {
+                    if (clipped(t)) return draw_clipped(band, c, t, line_pixel, true);
                     const uint32_t fill = t.pixel & kColourBits;
                     if (!(t.pixel & kUnfilled))
                         draw_triangle(band, c, t.p, t.pixel & kOutlined ? line_pixel : fill, true,
@@ -209,7 +213,10 @@ void render(Store& st, const RenderSettings& given) {
     const bool drawn = frame.width > 0 && frame.height > 0;
     uint32_t* items =
         drawn && st.painted.record ? st.painted.items_for(frame.width, frame.height) : nullptr;
-    if (drawn) draw_frame(st, frame, s, model, items);
+    if (drawn) {
+        draw_frame(st, frame, s, model, items);
+        draw_cut(frame, s, st, model.kind);
+    }
     note_painted(st, drawn ? model : BinnedModel{}, frame, items != nullptr);
 
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);

@@ -3,6 +3,7 @@
 #include "band_bins.h"
 #include "fault_lines.h"
 #include "raster.h"
+#include "section_cut.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -46,6 +47,8 @@ void paint_band(const canvas::Surface& s, ModelKind kind, int32_t b, int32_t dx,
         // leaves it unfilled, then its faulty edges.
         const bool surfaces = kind == ModelKind::Surfaces;
         sc.triangle_bins.draw_band_items(b, [&](const TriangleEntry& t, std::size_t i) {
+            if (clipped(t))
+                return draw_clipped_as(s, c, t, dx, dy, surfaces, item_number(i), item_number(i));
             TriangleEntry e = t;
             moved(t, e.p);
             const uint32_t item = item_number(i);

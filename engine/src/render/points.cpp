@@ -2,6 +2,7 @@
 
 #include "parallel.h"
 #include "prefetch.h"
+#include "section_cut.h"
 #include "shading.h"
 #include "triangles.h"
 
@@ -144,6 +145,7 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
                           st.center_y};
     BandBins<DiscEntry>& bins = sc.disc_bins;
     bins.reset(pieces_of(count), bands.count, render_team().most());
+    const FrameCut* cut = frame_cut();
     auto disc = [&](std::size_t i, std::size_t end, Staged<DiscEntry>& out) {
         if (order && i + kRecordsAhead < end) {
             const char* ahead =
@@ -155,6 +157,7 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
         r.ScreenX = r.X;
         r.ScreenY = r.Y;
         draw_points[i + 1] = r;
+        if (cut && cut->beyond_point(r)) return false;
         return disc_entry(r, style, bands, out);
     };
     in_parallel(count, kParallelFrom, [&] {

@@ -3,6 +3,7 @@
 #include "parallel.h"
 #include "points.h"
 #include "prefetch.h"
+#include "section_cut.h"
 #include "shading.h"
 #include "stream_copy.h"
 
@@ -57,7 +58,8 @@ struct TrianglePass {
     TriangleRecord* sorted;
     KeyIndex* order; // the drawing order, or null for the array's
     const Bands* bands;
-    bool reflected; // the view's parity (faces_viewer)
+    bool reflected;      // the view's parity (faces_viewer)
+    const FrameCut* cut; // the section, or null
 };
 
 // The pass of a frame of `s`, with the projection it asks for.
@@ -133,6 +135,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         nullptr,
         &bands,
         projection.reflected,
+        frame_cut(),
     };
 }
 
@@ -288,6 +291,8 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
     }
     const uint32_t edge_faults = uint32_t{marks & 0x3Fu} << kEdgeFaultShift;
     if (!visible && edge_faults == 0) return false;
+    const CutSide side = f.cut ? f.cut->side_of(t) : CutSide::Kept;
+    if (side == CutSide::Beyond) return false;
     if (!have_corners) read_corners();
     uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
@@ -296,6 +301,9 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
     else if (f.overhang && visible && overhang_of(f, t))
         pixel = f.overhang_pixel;
     if (f.lit && visible) pixel = shaded(pixel, weight_of(f, t));
+    if (side == CutSide::Across) // without its faults' lines
+        return visible && clipped_entry(*f.cut, t, p1, p2, p3, f.cx, f.cy, pixel, f.outlines,
+                                        *f.bands, staged);
     if (!triangle_entry(p1, p2, p3, f.cx, f.cy, pixel, f.outlines && visible, *f.bands, staged))
         return false;
     if (edge_faults == 0) return true;
