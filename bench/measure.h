@@ -41,8 +41,8 @@ inline double best_of(int runs, const std::function<void()>& work) {
 
 // A field of /proc/self/status in bytes: "VmRSS" (resident now) or "VmHWM"
 // (the peak since the last restart_peak).
-inline uint64_t status_bytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
+inline uint64_t status_bytes(const std::string& field, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     const std::string key = field + ":";
     std::string word;
     uint64_t kb = 0;

@@ -25,7 +25,6 @@
 #include <omp.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -58,7 +57,8 @@ double read_floor(int runs) {
 
 // Wall time of a program run to its end, its output thrown away; negative
 // when it cannot be started or fails. `peak` gets its resident memory's
-// high-water mark in bytes.
+// high-water mark in bytes, read while it runs: the figure the system keeps
+// for it after its end counts what this process held when it spawned it.
 double run_program(const std::vector<std::string>& args, double* peak = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -73,9 +73,13 @@ double run_program(const std::vector<std::string>& args, double* peak = nullptr)
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return -1;
     int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    if (peak) *peak = static_cast<double>(usage.ru_maxrss) * 1024;
+    if (peak) *peak = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        // The mark only rises, so the last reading before the end is the peak.
+        if (peak)
+            *peak = std::max(*peak, double(bench::status_bytes("VmHWM", std::to_string(pid))));
+        ::usleep(2000);
+    }
     const double t = bench::now_seconds() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }

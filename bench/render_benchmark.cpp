@@ -247,6 +247,48 @@ void shaded_against_flat(uint32_t target, int32_t details, const char* name, int
                 l / floor, l / f, f);
 }
 
+// The print check (overhangs at 45 degrees and the faults shown) against the
+// same turning frames without it, in alternating rounds. The torus is
+// damaged first, as a broken part is: every 997th facet turned over and every
+// 1009th one collapsed, which opens the edges around it; the report finds
+// the faults once, as the viewer's does.
+void print_check_against_plain(uint32_t target, int frames, double floor) {
+    TriangleRecord* t = store().triangles.data();
+    const int64_t m = store().triangle_count;
+    for (int64_t i = 1; i <= m; i += 997) std::swap(t[i].P2, t[i].P3);
+    for (int64_t i = 5; i <= m; i += 1009) t[i].P3 = t[i].P2;
+    kelvra_mesh_report report;
+    kelvra_measure_mesh(&report);
+    int64_t open = 0, non_manifold = 0, flipped = 0;
+    kelvra_fault_places(&open, &non_manifold, &flipped);
+    std::printf("  print check on the torus damaged: %lld open edges, %lld flipped facets\n",
+                static_cast<long long>(open), static_cast<long long>(flipped));
+    RenderSettings s = default_frame(target, KELVRA_DETAILS_SURFACES, 0);
+    const struct {
+        const char* name;
+        double overhang;
+        int32_t faults;
+    } checks[] = {{"surfaces, overhangs", 45, 0},
+                  {"surfaces, faults", 0, 1},
+                  {"surfaces, print check", 45, 1}};
+    for (const auto& c : checks) {
+        std::vector<double> plain, checked;
+        for (int round = 0; round < 5; ++round) {
+            kelvra_set_overhang(0, 0x2020E0);
+            kelvra_show_faults(0);
+            plain.push_back(frame_ms(s, frames, true));
+            kelvra_set_overhang(c.overhang, 0x2020E0);
+            kelvra_show_faults(c.faults);
+            checked.push_back(frame_ms(s, frames, true));
+        }
+        const double p = median(plain), k = median(checked);
+        std::printf("  %-22s %9.2f ms  %5.2f x read pass  %5.3f x plain (%.2f ms)\n", c.name, k,
+                    k / floor, k / p, p);
+    }
+    kelvra_set_overhang(0, 0x2020E0);
+    kelvra_show_faults(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +372,8 @@ int main(int argc, char** argv) {
             shaded_against_flat(target, KELVRA_DETAILS_SURFACES, "surfaces, shaded", frames, floor);
         if (std::string("lines, shaded").find(only) != std::string::npos)
             shaded_against_flat(target, KELVRA_DETAILS_LINES, "lines, shaded", frames, floor);
+        if (std::string("surfaces, print check, overhangs, faults").find(only) != std::string::npos)
+            print_check_against_plain(target, frames, floor);
     }
     kelvra_dc_destroy(target);
     return 0;

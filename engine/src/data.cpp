@@ -38,6 +38,7 @@ void copy_from_client(Store& s, const ArrayDescriptor& points, const ArrayDescri
     if (!s.has_model()) return;
     stop_mesh_reports(); // they read the points about to change
     s.painted.forget();  // its triangles may no longer be the ones drawn
+    ++s.built_serial;
     copy_from_client(points, s.point_count, s.points.data());
     copy_from_client(triangles, s.triangle_count, s.triangles.data());
     // The points are the client's now, under no view the record knows.

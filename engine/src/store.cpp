@@ -69,6 +69,16 @@ bool fits_in_memory(uint64_t bytes) {
     return bytes <= available_memory();
 }
 
+uint64_t memory_margin() {
+    static const uint64_t margin = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        const uint64_t total =
+            pages > 0 && page > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) : 0;
+        return std::min(total / 10, uint64_t{2} << 30);
+    }();
+    return margin;
+}
+
 namespace {
 
 // Points and triangles are cut into the same number of pieces, so that for
@@ -142,6 +152,7 @@ void set_store_memory_cap(uint64_t bytes) {
 
 bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_t notify_window) {
     stop_mesh_reports(); // they read the arrays about to go
+    ++s.built_serial;
     s.points.reset();
     s.draw_points.reset();
     s.triangles.reset();
@@ -240,6 +251,7 @@ void finish_filled_model(Store& s, const FinishPiece* pieces, std::size_t count,
                          int32_t gradient_dir) {
     const int64_t n = s.point_count, m = s.triangle_count;
     if (n < 0) return;
+    ++s.built_serial; // X0, Y0, Z0 are filled now
     PointRecord* points = s.points.data();
     TriangleRecord* triangles = s.triangles.data();
     const float first_point[3] = {n >= 1 ? points[1].X : 0, n >= 1 ? points[1].Y : 0,

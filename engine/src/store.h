@@ -62,6 +62,9 @@ struct Store {
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
     kelvra_section section{};              // kelvra_set_section; axis 0: none
+    // Counts the changes of X0, Y0, Z0 (a build, stl_SetData), so that what is
+    // worked out from them can tell it is still theirs.
+    uint64_t built_serial = 0;
     // How X, Y, Z came from X0, Y0, Z0 (view.h); unknown without a model.
     kelvra_view view{};
     PrintCheck print_check; // kelvra_set_overhang, kelvra_show_faults
@@ -109,6 +112,11 @@ bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_
 // within the cap below), so that memory the system would only promise is
 // not taken.
 bool fits_in_memory(uint64_t bytes);
+
+// What the frame's buffers leave available to other programs: a tenth of
+// the machine's memory, at most 2 GiB. A frame takes its slower paths,
+// which need less, rather than go below it.
+uint64_t memory_margin();
 
 // Limits what resize_store may take, below what the machine has available;
 // 0 lifts the limit. The fuzzer uses it to keep declared counts small.

@@ -246,6 +246,32 @@ int frame_with_room(uint64_t room) {
     return 0;
 }
 
+// A model whose records pass 16 MB keeps its frame buffers only while it is
+// being turned: the frames are the same either way, and every switch of the
+// mark, on or off, before, between or after frames, leaves them alone.
+TEST(Turning, KeptBuffersDrawTheSameFrames) {
+    TempFolder dir;
+    write_torus(dir / "torus.stl", 600, 400); // 480 000 facets, 17 MB of records
+    Frame f(320, 240);
+    std::vector<std::vector<int32_t>> frames[2];
+    for (int turning : {0, 1}) {
+        load_and_fit(dir / "torus.stl", f.width, f.height);
+        kelvra_set_turning(turning);
+        for (int frame = 0; frame < 3; ++frame) {
+            float turn = 0.05f;
+            stl_RotateAboutYAxis(&turn);
+            frames[turning].push_back(f.render());
+        }
+        kelvra_set_turning(0);
+        frames[turning].push_back(f.render()); // at rest again
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    for (std::size_t i = 0; i < frames[0].size(); ++i)
+        EXPECT_TRUE(frames[0][i] == frames[1][i]) << "frame " << i;
+    EXPECT_NE(std::count(frames[0][0].begin(), frames[0][0].end(), kBG),
+              static_cast<std::ptrdiff_t>(frames[0][0].size()));
+}
+
 TEST(OutOfMemory, AFrameWithoutRoomShowsTheBackgroundOrTheModel) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs an unlimited address space";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 namespace engine::picture {
@@ -278,6 +279,47 @@ TEST(LoadFile, HugeFilesAreNotReadIntoMemory) {
         EXPECT_EQ(p.has_value(), c.decodes);
         if (c.decodes) expect_pixels(p, fixtures::opaque(ref));
     }
+}
+
+// A small file of a picture with more than 64 M pixels (one bit each, all
+// black): written row by row, so that the test holds no more than a row.
+Bytes black_png(uint32_t width, uint32_t height) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row((width + 7) / 8, 0);
+    for (uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Above 64 M pixels a picture is refused from its header, before a pixel is
+// held; at the bound it still decodes.
+TEST(LoadFile, APictureOfMoreThan64MPixelsIsRefusedBeforeItsPixels) {
+    EXPECT_EQ(kMaxPixels, uint64_t{64} << 20);
+    const TempFolder dir;
+    const std::string path = dir / "big.png";
+    fixtures::save(path, black_png(8193, 8192));
+    std::ofstream("/proc/self/clear_refs") << "5"; // restarts the peak from here
+    const uint64_t resident_kib = proc_value("/proc/self/status", "VmRSS:");
+    EXPECT_FALSE(load_file(path).has_value());
+    EXPECT_LT(proc_value("/proc/self/status", "VmHWM:") - resident_kib, 16u << 10)
+        << "peak resident KiB over the start";
+    fixtures::save(path, black_png(8192, 8192));
+    const std::optional<Picture> bound = load_file(path);
+    ASSERT_TRUE(bound.has_value());
+    EXPECT_EQ(bound->pixels.size(), std::size_t{8192} * 8192);
 }
 
 TEST(LoadFile, APipeWithoutWriterIsRefusedWithoutWaiting) {

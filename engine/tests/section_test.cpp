@@ -329,8 +329,22 @@ struct Frame {
     }
 };
 
-TEST(SectionFrames, TheCutTubeFromTheTopShowsTheRingAndTheOpenBore) {
-    tube(48, 60, 30, {-40, -10, 10, 40}).build();
+// The same facets with three points of their own each, as a file's.
+Mesh unshared(const Mesh& m) {
+    Mesh out;
+    for (const Corners& t : m.triangles) {
+        const auto base = static_cast<int32_t>(out.points.size());
+        for (int32_t c : t) out.points.push_back(m.points[static_cast<std::size_t>(c - 1)]);
+        out.triangles.push_back({base + 1, base + 2, base + 3});
+    }
+    return out;
+}
+
+class SectionFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SectionFrames, TheCutTubeFromTheTopShowsTheRingAndTheOpenBore) {
+    const Mesh model = tube(48, 60, 30, {-40, -10, 10, 40});
+    (GetParam() ? unshared(model) : model).build();
     Frame frame(200, 200);
     const std::vector<int32_t> whole = frame.render();
     EXPECT_NE(frame.at(whole, 45, 0), kCap);
@@ -372,8 +386,9 @@ TEST(SectionFrames, TheCutTubeFromTheTopShowsTheRingAndTheOpenBore) {
     EXPECT_EQ(frame.render(), whole);
 }
 
-TEST(SectionFrames, NothingBeyondThePlaneIsDrawnInAnyMode) {
-    box(-50, -40, -30, 50, 40, 30).build();
+TEST_P(SectionFrames, NothingBeyondThePlaneIsDrawnInAnyMode) {
+    const Mesh model = box(-50, -40, -30, 50, 40, 30);
+    (GetParam() ? unshared(model) : model).build();
     for (int32_t details : {KELVRA_DETAILS_POINTS, KELVRA_DETAILS_LINES, KELVRA_DETAILS_SURFACES}) {
         Frame frame(160, 120);
         frame.s.Details = details;
@@ -389,5 +404,7 @@ TEST(SectionFrames, NothingBeyondThePlaneIsDrawnInAnyMode) {
         EXPECT_NE(frame.at(picture, -50, -40), kBG) << details;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedOrAFilesPoints, SectionFrames, ::testing::Bool());
 
 } // namespace

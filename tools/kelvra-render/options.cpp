@@ -119,8 +119,8 @@ const RenderKey* find_render_key(const std::string& key) {
 std::string value_problem(const RenderKey& key, const std::string& value) {
     if (!key.takes) return {};
     if (viewer::has_leading_number(value)) {
-        const double number =
-            key.real ? double{viewer::setting_float(value)} : double{viewer::setting_int(value)};
+        const double number = key.real ? static_cast<double>(viewer::setting_float(value))
+                                       : static_cast<double>(viewer::setting_int(value));
         if (number >= key.lowest && number <= key.highest) return {};
     }
     return "--set " + std::string(key.name) + "=" + value + ": " + key.name + " takes " + key.takes;

@@ -5,6 +5,7 @@
 #include "temp_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio> // before jpeglib.h, which needs FILE
 #include <cstdlib>
 #include <cstring>
@@ -547,3 +548,88 @@ TEST_F(KelvraRender, ViewsShadingAndTheThumbnailsDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+using Corner = std::array<float, 3>;
+
+// A binary STL of these facets.
+void write_facets(const std::string& file, const std::vector<std::array<Corner, 3>>& facets) {
+    std::ofstream out(file, std::ios::binary);
+    const std::string header(80, ' ');
+    out.write(header.data(), 80);
+    const auto count = static_cast<uint32_t>(facets.size());
+    out.write(reinterpret_cast<const char*>(&count), 4);
+    for (const auto& f : facets) {
+        const float normal[3] = {0, 0, 0};
+        const uint16_t attribute = 0;
+        out.write(reinterpret_cast<const char*>(normal), 12);
+        out.write(reinterpret_cast<const char*>(f.data()), 36);
+        out.write(reinterpret_cast<const char*>(&attribute), 2);
+    }
+}
+
+// The box lo..hi wound outward, less the facets `left_out` names.
+std::vector<std::array<Corner, 3>> box(Corner lo, Corner hi, std::set<int> left_out = {}) {
+    auto c = [&](int i) {
+        return Corner{i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]};
+    };
+    const int faces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                              {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    std::vector<std::array<Corner, 3>> out;
+    for (int k = 0; k < 12; ++k)
+        if (!left_out.count(k)) out.push_back({c(faces[k][0]), c(faces[k][1]), c(faces[k][2])});
+    return out;
+}
+
+std::size_t pixels_of(const Rgb& p, uint32_t rgb) {
+    std::size_t n = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) n += p.at(x, y) == rgb;
+    return n;
+}
+
+} // namespace
+
+TEST_F(KelvraRender, OverhangsAndFaultsAreDrawnAsSetAndThumbnailsIgnoreThem) {
+    // A slab over a pillar on the bed, seen from below; a box with a hole.
+    auto mushroom = box({-10, -10, 0}, {10, 10, 40});
+    for (const auto& f : box({-50, -50, 40}, {50, 50, 50})) mushroom.push_back(f);
+    write_facets(path("mushroom.stl"), mushroom);
+    write_facets(path("open.stl"), box({-40, -40, -40}, {40, 40, 40}, {2}));
+    const std::string plain = " --size 200x150 --set Gradient=0 --set Shading=0 ";
+    const struct {
+        const char* model;
+        const char* view;
+        const char* set;
+        uint32_t colour; // what the setting draws
+    } cases[] = {{"mushroom.stl", "bottom", "Overhang=45", 0xE02020},
+                 {"open.stl", "top", "ShowFaults=1", 0xFFE600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const std::string model = path(c.model) + " --view " + c.view;
+        ASSERT_EQ(run(model + plain + " -o " + path("off.png")).status, 0);
+        ASSERT_EQ(run(model + plain + "--set " + c.set + " -o " + path("on.png")).status, 0);
+        const auto off = read_png(path("off.png")), on = read_png(path("on.png"));
+        ASSERT_TRUE(off && on);
+        EXPECT_EQ(pixels_of(*off, c.colour), 0u);
+        EXPECT_GT(pixels_of(*on, c.colour), 100u);
+        // A thumbnail is the same picture with the setting or without.
+        ASSERT_EQ(run("--thumbnail 64 " + path(c.model) + " -o " + path("t_off.png")).status, 0);
+        ASSERT_EQ(run("--thumbnail 64 --set " + std::string(c.set) + " " + path(c.model) + " -o " +
+                      path("t_on.png"))
+                      .status,
+                  0);
+        const auto t_off = read_png(path("t_off.png")), t_on = read_png(path("t_on.png"));
+        ASSERT_TRUE(t_off && t_on);
+        EXPECT_TRUE(t_off->bytes == t_on->bytes);
+    }
+    for (const char* refused : {"Overhang=91", "Overhang=90.5", "Overhang=-1", "Overhang=x"}) {
+        const Outcome r =
+            run(std::string("--cube --size 20x10 --set ") + refused + " -o " + path("a.png"));
+        EXPECT_EQ(r.status, 2) << refused;
+        EXPECT_NE(r.err.find("Overhang takes degrees from the bed, 0 (off) to 90"),
+                  std::string::npos)
+            << r.err;
+    }
+}

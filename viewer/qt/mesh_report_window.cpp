@@ -65,6 +65,7 @@ MeshReportWindow::MeshReportWindow(QWidget* owner, std::function<QString()> mode
     });
     faults_ = new QListWidget(this);
     faults_->setObjectName("faultList");
+    faults_->hide(); // until a measurement finds faults
     faults_->setToolTip(
         "Double-click a fault (or press Enter) to bring it to the picture's centre");
     connect(faults_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -126,6 +127,7 @@ void MeshReportWindow::place_beside_owner() {
 void MeshReportWindow::model_built() {
     stale_ = true;
     faults_->clear();
+    faults_->hide();
     if (isVisible() || faults_shown_) measure();
 }
 
@@ -159,6 +161,7 @@ void MeshReportWindow::list_faults() {
         auto* item = new QListWidgetItem(what, faults_);
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(i));
     }
+    faults_->setVisible(places > 0);
     if (places > listed) {
         auto* rest = new QListWidgetItem(QString("... and %1 more").arg(places - listed), faults_);
         rest->setFlags(Qt::NoItemFlags);

@@ -385,8 +385,9 @@ KELVRA_API void kelvra_set_turning(int32_t turning);
  * Every count is the same in any order of the facets.
  *
  * The caller owns the record. The report works on all cores, in memory of
- * its own (at most 48 bytes a facet and 12 a distinct vertex), all freed
- * before it returns. */
+ * its own, all freed before it returns: at most 48 bytes a facet and 12 a
+ * distinct vertex, and on the model (not on a file, kelvra_mesh_job_read)
+ * about 60 a facet more while it finds the faults the print check shows. */
 typedef struct kelvra_mesh_report {
     int64_t facets;             /* the model's triangles */
     int64_t vertices;           /* distinct corner positions */

@@ -21,8 +21,9 @@ struct Picture {
 };
 
 // Larger pictures are refused before their pixels are allocated, so that a
-// small file cannot ask for gigabytes.
-inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+// small file cannot ask for gigabytes: 64 M pixels, 256 MB decoded, well
+// beyond any screen.
+inline constexpr uint64_t kMaxPixels = uint64_t{64} << 20;
 
 enum class Format { Unknown, Png, Jpeg, Gif, Bmp };
 

@@ -15,9 +15,8 @@
 namespace engine {
 
 // Buffers from this size on are checked against the memory the system has,
-// and must leave it some to spare.
+// and must leave others room (memory_margin).
 inline constexpr std::size_t kCheckedFrom = std::size_t{64} << 20;
-inline constexpr std::size_t kLeftSpare = std::size_t{256} << 20;
 
 // Bytes of checked buffers handed out since the frame began. The system
 // counts memory as used only once it is written, so these are asked for on
@@ -52,7 +51,8 @@ template <class T> class Scratch {
             if (capacity > SIZE_MAX / sizeof(T)) return nullptr;
             const std::size_t bytes = capacity * sizeof(T);
             const bool checked = bytes >= kCheckedFrom;
-            if (checked && !fits_in_memory(bytes + kLeftSpare + frame_promised())) return nullptr;
+            if (checked && !fits_in_memory(bytes + memory_margin() + frame_promised()))
+                return nullptr;
             void* block = std::malloc(bytes);
             if (block == nullptr) return nullptr;
             if (checked) frame_promised() += bytes;

@@ -120,7 +120,7 @@ void draw_cut(const canvas::Surface& frame, const RenderSettings& s, const Store
             const LoopShape shape = shape_of(points, o, loop, cut->plane.axis);
             if (std::fabs(shape.plane_area) > std::fabs(largest.plane_area)) largest = shape;
         }
-        const double out_of_kept = cut->beyond == 1 ? 1 : -1;
+        const double out_of_kept = cut->keep_above ? -1 : 1;
         const double parity = st.view.reflected != 0 ? -1 : 1;
         facing = out_of_kept * parity * largest.plane_area * largest.normal[2] > 0;
         const double* n = largest.normal;

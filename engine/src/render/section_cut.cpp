@@ -1,6 +1,10 @@
 #include "render/section_cut.h"
 
+#include "render/parallel.h"
+#include "section/report.h"
+
 #include <algorithm>
+#include <new>
 #include <omp.h>
 
 namespace engine::drawing {
@@ -17,8 +21,13 @@ struct Quad {
 struct CutScratch {
     bool active = false;
     FrameCut cut{};
-    Scratch<uint8_t> side;
     section::Outline outline;
+    // Whether the model's triangles are a file's alone, for the store's
+    // coordinates as built, and by file triangle how many corners lie beyond.
+    uint64_t checked_serial = 0;
+    const void* checked_triangles = nullptr;
+    bool file_only = false;
+    Scratch<uint8_t> away;
     std::vector<std::vector<Quad>> quads; // per thread
 };
 
@@ -43,22 +52,39 @@ void begin_cut(Store& st) {
     s.active = false;
     const kelvra_section& section = st.section;
     if (section.axis == KELVRA_SECTION_OFF || !st.has_model()) {
-        s.side.release();
+        section::release_built_coordinates();
+        s.away.release();
+        s.checked_triangles = nullptr;
         s.outline = {};
         std::vector<std::vector<Quad>>().swap(s.quads);
         return;
     }
     const section::Plane plane{section.axis - 1, section.at};
     const int32_t n = st.point_count;
-    uint8_t* side = s.side.get(static_cast<std::size_t>(n) + 1);
-    section::classify(st.points.data(), n, plane, side);
-    s.outline =
-        section::chain(st.points.data(), section::slice(st.points.data(), n, st.triangles.data(),
-                                                        st.triangle_count, plane, side));
+    const float* w = section::built_coordinates(st, plane.axis);
+    if (!w) throw std::bad_alloc();
+    if (s.checked_serial != st.built_serial || s.checked_triangles != st.triangles.data()) {
+        s.file_only = section::file_triangles_only(st.triangles.data(), st.triangle_count, n);
+        s.checked_serial = st.built_serial;
+        s.checked_triangles = st.triangles.data();
+    }
+    const bool keep_above = section.keep == KELVRA_KEEP_ABOVE;
+    const int threads = render_team().size();
+    uint8_t* away = nullptr;
+    if (s.file_only) {
+        away = s.away.get(static_cast<std::size_t>(n) / 3 + 1);
+        s.outline =
+            section::chain(st.points.data(),
+                           section::slice_file_triangles(w, n, plane, keep_above, away, threads));
+    } else {
+        s.away.release();
+        s.outline = section::chain(st.points.data(),
+                                   section::slice(st.points.data(), n, st.triangles.data(),
+                                                  st.triangle_count, plane, w, threads));
+    }
     s.quads.resize(static_cast<std::size_t>(std::max(omp_get_max_threads(), 1)));
     for (auto& q : s.quads) q.clear();
-    s.cut = {plane, static_cast<uint8_t>(section.keep == KELVRA_KEEP_ABOVE ? 0 : 1), side,
-             st.points.data(), n};
+    s.cut = {plane, keep_above, w, st.points.data(), n, away};
     s.active = true;
 }
 
@@ -73,8 +99,8 @@ bool clipped_entry(const FrameCut& cut, const TriangleRecord& t, Corner p1, Corn
     int count = 0;
     for (int k = 0; k < 3; ++k) {
         const int j = (k + 1) % 3;
-        const bool kept_k = cut.side[index[k]] != cut.beyond;
-        const bool kept_j = cut.side[index[j]] != cut.beyond;
+        const bool kept_k = !cut.beyond(index[k]);
+        const bool kept_j = !cut.beyond(index[j]);
         if (kept_k) {
             if (!round_coord(cx + at[k].x, p[count].x) || !round_coord(cy + at[k].y, p[count].y))
                 return false;
@@ -82,11 +108,10 @@ bool clipped_entry(const FrameCut& cut, const TriangleRecord& t, Corner p1, Corn
         }
         if (kept_k == kept_j) continue;
         // From the minus end toward the plus end, as the cap finds it.
-        const bool k_plus = cut.side[index[k]] == 1;
+        const bool k_plus = section::plus_side(cut.w[index[k]], cut.plane.at);
         const int minus = k_plus ? j : k, plus = k_plus ? k : j;
-        const double s = section::cut_parameter(
-            section::built(cut.points[index[minus]], cut.plane.axis),
-            section::built(cut.points[index[plus]], cut.plane.axis), cut.plane.at);
+        const double s =
+            section::cut_parameter(cut.w[index[minus]], cut.w[index[plus]], cut.plane.at);
         if (!round_coord(cut_coord(cx, at[minus].x, at[plus].x, s), p[count].x) ||
             !round_coord(cut_coord(cy, at[minus].y, at[plus].y, s), p[count].y))
             return false;

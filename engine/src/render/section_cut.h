@@ -1,8 +1,8 @@
 // A frame with a section (kelvra_set_section): which triangles and points it
 // keeps, the kept part of those across the plane, and the cap drawn last.
 //
-// At the frame's start begin_cut finds the side of every point and the
-// section's outline (section/section.h); the gather asks side_of for each
+// At the frame's start begin_cut finds the coordinates as built along the
+// axis (kept while they do not change) and the section's outline (section/section.h); the gather asks side_of for each
 // triangle it draws, skips those beyond the plane and hands those across it
 // to clipped_entry; after the model, draw_cut draws the cap and the outline.
 // Without a section frame_cut() is null and the frame is as before.
@@ -30,21 +30,31 @@ inline bool clipped(const TriangleEntry& e) {
 
 struct FrameCut {
     section::Plane plane;
-    uint8_t beyond;      // the side not kept: 0 minus, 1 plus (section::classify)
-    const uint8_t* side; // of points 0..n
+    bool keep_above;
+    const float* w; // the coordinate as built along the axis of points 0..n
     const PointRecord* points;
     int32_t n;
+    const uint8_t* file_away; // by file triangle, when the model has no others; or null
 
-    // A corner whose built coordinate is not a number is on neither side and
-    // counts as kept: its triangle draws as it would without the section.
+    // Whether point i lies on the side not kept. One whose coordinate is not
+    // a number lies on neither and counts as kept: its triangle draws as it
+    // would without the section.
+    bool beyond(uint32_t i) const { return keep_above ? w[i] < plane.at : w[i] >= plane.at; }
     CutSide side_of(const TriangleRecord& t) const {
-        const uint8_t a = side[index(t.P1)], b = side[index(t.P2)], c = side[index(t.P3)];
-        const int away = (a == beyond) + (b == beyond) + (c == beyond);
+        // A file's triangle: what the slice found for it, a byte read in
+        // place of three corners.
+        const auto p1 = static_cast<uint32_t>(t.P1);
+        const uint32_t k = (p1 - 1) / 3;
+        const int away = file_away && (p1 - 1) % 3 == 0 && static_cast<uint32_t>(t.P2) == p1 + 1 &&
+                                 static_cast<uint32_t>(t.P3) == p1 + 2 &&
+                                 k < static_cast<uint32_t>(n) / 3
+                             ? file_away[k]
+                             : beyond(index(t.P1)) + beyond(index(t.P2)) + beyond(index(t.P3));
         return away == 0 ? CutSide::Kept : away == 3 ? CutSide::Beyond : CutSide::Across;
     }
     bool beyond_point(const PointRecord& r) const {
-        const float w = section::built(r, plane.axis);
-        return std::isfinite(w) && section::plus_side(w, plane.at) == (beyond == 1);
+        const float v = section::built(r, plane.axis);
+        return keep_above ? v < plane.at : v >= plane.at;
     }
     uint32_t index(int32_t i) const {
         return static_cast<uint32_t>(i) <= static_cast<uint32_t>(n) ? static_cast<uint32_t>(i) : 0;

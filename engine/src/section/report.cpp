@@ -3,8 +3,50 @@
 #include "section/section.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 namespace engine::section {
+namespace {
+
+struct BuiltCoordinates {
+    std::unique_ptr<float[], decltype(&std::free)> w{nullptr, &std::free};
+    std::size_t size = 0;
+    uint64_t serial = 0;
+    int32_t axis = -1;
+    const void* points = nullptr;
+};
+
+BuiltCoordinates& built_cache() {
+    static BuiltCoordinates c;
+    return c;
+}
+
+} // namespace
+
+const float* built_coordinates(const Store& st, int32_t axis) {
+    BuiltCoordinates& c = built_cache();
+    const std::size_t size = static_cast<std::size_t>(st.point_count) + 1;
+    if (c.w && c.serial == st.built_serial && c.axis == axis && c.points == st.points.data() &&
+        c.size == size)
+        return c.w.get();
+    release_built_coordinates();
+    c.w.reset(static_cast<float*>(std::malloc(size * sizeof(float))));
+    if (!c.w) return nullptr;
+    const PointRecord* points = st.points.data();
+    float* w = c.w.get();
+    const int64_t n = st.point_count;
+#pragma omp parallel for schedule(static) if (n >= (1 << 16))
+    for (int64_t i = 0; i <= n; ++i) w[i] = built(points[i], axis);
+    c.size = size, c.serial = st.built_serial, c.axis = axis, c.points = points;
+    return w;
+}
+
+void release_built_coordinates() {
+    BuiltCoordinates& c = built_cache();
+    c.w.reset();
+    c.size = 0, c.axis = -1, c.points = nullptr;
+}
 
 bool valid_section(const kelvra_section& s) {
     if (s.axis == KELVRA_SECTION_OFF) return true;
@@ -21,7 +63,8 @@ int32_t measure_section(const Store& st, int32_t axis, double at, kelvra_section
     try {
         const PointRecord* points = st.points.data();
         const std::vector<Segment> cuts =
-            slice(points, st.point_count, st.triangles.data(), st.triangle_count, plane);
+            slice(points, st.point_count, st.triangles.data(), st.triangle_count, plane,
+                  built_coordinates(st, plane.axis));
         const Figures f = measure(points, chain(points, cuts), plane);
         out.area = f.area;
         out.perimeter = f.perimeter;

@@ -60,16 +60,25 @@ inline double cut_parameter(float wm, float wp, double at) {
 }
 
 // The segments of triangles 1..m whose corners lie on both sides, each found
-// by its two crossing edges. `plus` (may be null) holds the side of every
-// point 0..n as plus_side gives it, 1 plus, 0 minus, 2 neither, to read in
-// place of the points' coordinates; the work goes parallel for large models.
-// Triangles with a corner index outside 1..n, or a corner not finite, are not
-// cut.
+// by its two crossing edges. `w` (may be null) holds the coordinate as built
+// along the plane's axis of every point 0..n, to read in place of the
+// points' records; the work goes parallel for large models, on `threads`
+// threads (0: as many as OpenMP gives). Triangles with a corner index outside
+// 1..n, or a corner not finite, are not cut.
 std::vector<Segment> slice(const PointRecord* points, int32_t n, const TriangleRecord* tris,
-                           int32_t m, Plane plane, const uint8_t* plus = nullptr);
+                           int32_t m, Plane plane, const float* w = nullptr, int threads = 0);
 
-// The side of every point 0..n into `plus` (n + 1 bytes), as slice reads it.
-void classify(const PointRecord* points, int32_t n, Plane plane, uint8_t* plus);
+// Whether the triangles are exactly the triangles of a file: m == n / 3 and
+// each record's corners are points 3k + 1, 3k + 2, 3k + 3 of a k of its own,
+// in any order of the records (a depth sort moves them).
+bool file_triangles_only(const TriangleRecord* tris, int32_t m, int32_t n);
+
+// For such a model, by its file triangles k = 0 .. n/3 - 1 rather than its
+// records: the segments, and into away[k] how many of the triangle's
+// corners lie on the side not kept (keep_above: below the plane; else at or
+// above it; a corner not finite on neither).
+std::vector<Segment> slice_file_triangles(const float* w, int32_t n, Plane plane, bool keep_above,
+                                          uint8_t* away, int threads = 0);
 
 // The segments joined where they share a cut edge (the same two corner
 // positions, so that facets of a file, which share no points, join too).
