@@ -257,8 +257,12 @@ void print_check_against_plain(uint32_t target, int frames, double floor) {
     const int64_t m = store().triangle_count;
     for (int64_t i = 1; i <= m; i += 997) std::swap(t[i].P2, t[i].P3);
     for (int64_t i = 5; i <= m; i += 1009) t[i].P3 = t[i].P2;
+    kelvra_mesh_job* job = kelvra_mesh_job_begin();
     kelvra_mesh_report report;
-    kelvra_measure_mesh(&report);
+    kelvra_mesh_job_find_faults(job);
+    kelvra_mesh_job_run(job, &report, nullptr);
+    kelvra_mesh_job_keep_faults(job);
+    kelvra_mesh_job_free(job);
     int64_t open = 0, non_manifold = 0, flipped = 0;
     kelvra_fault_places(&open, &non_manifold, &flipped);
     std::printf("  print check on the torus damaged: %lld open edges, %lld flipped facets\n",

@@ -94,6 +94,10 @@ KELVRA_API void kelvra_mesh_job_free(kelvra_mesh_job* job) {
     delete job;
 }
 
+KELVRA_API int32_t kelvra_mesh_job_find_faults(kelvra_mesh_job* job) {
+    return guarded_or(0, [&] { return job != nullptr && engine::want_faults(job->job) ? 1 : 0; });
+}
+
 KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job) {
     if (job == nullptr || !job->job.faults || job->job.faults->model != engine::model_serial())
         return 0;
@@ -107,7 +111,6 @@ KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report) {
     kelvra_mesh_job* job = kelvra_mesh_job_begin();
     if (job == nullptr) return KELVRA_REPORT_NO_MEMORY;
     const int32_t status = kelvra_mesh_job_run(job, report, nullptr);
-    if (status == KELVRA_REPORT_DONE) kelvra_mesh_job_keep_faults(job);
     kelvra_mesh_job_free(job);
     return status;
 }

@@ -118,6 +118,16 @@ std::shared_ptr<const FaultMarks> report_faults(const uint32_t* vertices, const 
     }
 }
 
+std::shared_ptr<const FaultMarks> no_faults(uint64_t model) noexcept {
+    try {
+        auto none = std::make_shared<FaultMarks>();
+        none->model = model;
+        return none;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 bool overhang_test(Store& s, OverhangTest& out) {
     PrintCheck& pc = s.print_check;
     if (!(pc.overhang > 0) || !s.has_model()) return false;

@@ -76,6 +76,9 @@ std::shared_ptr<const FaultMarks> report_faults(const uint32_t* vertices, const 
                                                 std::size_t facets, std::size_t vertex_count,
                                                 std::size_t point_count, uint64_t model) noexcept;
 
+// The faults of a model found sound.
+std::shared_ptr<const FaultMarks> no_faults(uint64_t model) noexcept;
+
 struct PrintCheck {
     double overhang = 0; // degrees from the bed; 0: not shown
     int32_t overhang_color = kDefaultOverhangColor;

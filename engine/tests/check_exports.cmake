@@ -5,7 +5,7 @@ set(extensions kelvra_background_size kelvra_move kelvra_set_shading kelvra_meas
   kelvra_mesh_job_run kelvra_mesh_job_free kelvra_mesh_job_read kelvra_view_get kelvra_view_set kelvra_reflect_y
   kelvra_scale_to_fit kelvra_load_file kelvra_load_box_text kelvra_set_overhang
   kelvra_overhang_area kelvra_show_faults kelvra_fault_places kelvra_get_fault_place
-  kelvra_mesh_job_keep_faults kelvra_pick_at kelvra_project kelvra_set_pick_record
+  kelvra_mesh_job_find_faults kelvra_mesh_job_keep_faults kelvra_pick_at kelvra_project kelvra_set_pick_record
   kelvra_set_turning kelvra_probe_file
   kelvra_set_section kelvra_measure_section)
 set(expected ${extensions}

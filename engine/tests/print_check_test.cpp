@@ -206,9 +206,19 @@ TEST(Overhangs, AnglesOutsideZeroToNinetyAreRefused) {
 // The box -40..40 on every axis, seen from the top.
 constexpr Vec kLo{-40, -40, -40}, kHi{40, 40, 40};
 
-std::vector<int32_t> with_faults(Frame& frame) {
+// The report's faults kept for the model, as the viewer's report keeps them.
+void find_faults() {
+    kelvra_mesh_job* job = kelvra_mesh_job_begin();
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(kelvra_mesh_job_find_faults(job), 1);
     kelvra_mesh_report report;
-    EXPECT_EQ(kelvra_measure_mesh(&report), KELVRA_REPORT_DONE);
+    EXPECT_EQ(kelvra_mesh_job_run(job, &report, nullptr), KELVRA_REPORT_DONE);
+    EXPECT_EQ(kelvra_mesh_job_keep_faults(job), 1);
+    kelvra_mesh_job_free(job);
+}
+
+std::vector<int32_t> with_faults(Frame& frame) {
+    find_faults();
     kelvra_show_faults(1);
     return frame.render();
 }

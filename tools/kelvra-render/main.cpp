@@ -181,8 +181,14 @@ int main(int argc, char** argv) {
         kelvra_set_shading(s.Shading ? KELVRA_SHADING_LIT : KELVRA_SHADING_NONE);
         viewer::apply_print_check(s);
         if (s.ShowFaults) {
-            kelvra_mesh_report report; // the faults are the report's
-            kelvra_measure_mesh(&report);
+            // The faults are the report's.
+            if (kelvra_mesh_job* job = kelvra_mesh_job_begin()) {
+                kelvra_mesh_report report;
+                if (kelvra_mesh_job_find_faults(job) &&
+                    kelvra_mesh_job_run(job, &report, nullptr) == KELVRA_REPORT_DONE)
+                    kelvra_mesh_job_keep_faults(job);
+                kelvra_mesh_job_free(job);
+            }
         }
         viewer::apply_section(s);
         if (o.section) {

@@ -199,6 +199,8 @@ void MeshReportWindow::measure() {
     const QString name = model_name_ ? model_name_() : QString();
     setWindowTitle(name.isEmpty() ? "Mesh Report" : "Mesh Report - " + name);
     kelvra_mesh_job* job = kelvra_mesh_job_begin();
+    // Where the faults lie too, for the list and the model (12 bytes a facet).
+    if (job != nullptr) kelvra_mesh_job_find_faults(job);
     if (job == nullptr) {
         state_->setText(stl_GetPointCount() < 0 ? "No model" : "Not enough memory to measure");
         text_->clear();

@@ -90,8 +90,12 @@ TEST_F(PrintCheck, GoingToAFaultKeepsTheTurnCentresItAndZoomsToItsNeighbourhood)
     SysFreeString(text);
     float turn = 0.6f;
     stl_RotateAboutXAxis(&turn);
+    kelvra_mesh_job* job = kelvra_mesh_job_begin();
+    ASSERT_EQ(kelvra_mesh_job_find_faults(job), 1);
     kelvra_mesh_report report;
-    ASSERT_EQ(kelvra_measure_mesh(&report), KELVRA_REPORT_DONE);
+    ASSERT_EQ(kelvra_mesh_job_run(job, &report, nullptr), KELVRA_REPORT_DONE);
+    ASSERT_EQ(kelvra_mesh_job_keep_faults(job), 1);
+    kelvra_mesh_job_free(job);
     ASSERT_EQ(kelvra_fault_places(nullptr, nullptr, nullptr), 3);
     kelvra_view before;
     ASSERT_TRUE(kelvra_view_get(&before));

@@ -501,10 +501,17 @@ typedef struct kelvra_section_figures {
  * KELVRA_REPORT_DONE, _NO_MODEL, _NO_MEMORY or _BAD_PLANE; unless DONE the
  * record is all zero. */
 KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at, kelvra_section_figures* figures);
+
+/* Between begin and run, on the engine's thread: the run finds where the
+ * faults lie as well (the print check), from a copy of the corners (12 bytes
+ * a facet more); a model whose counts find it sound costs nothing else.
+ * Returns 1, or 0 for a job read from a file, one that has run, or when
+ * memory is short. kelvra_measure_mesh finds none. */
+KELVRA_API int32_t kelvra_mesh_job_find_faults(kelvra_mesh_job* job);
 /* After a run that returned KELVRA_REPORT_DONE, on the engine's thread: the
  * faults the run found become the current model's (what kelvra_show_faults
  * draws and kelvra_fault_places lists), when the job's model is still the
- * current one. Returns 1 then, else 0. kelvra_measure_mesh keeps them itself. */
+ * current one. Returns 1 then, else 0. */
 KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job);
 
 /* A job on the STL file at `path` (a NUL-terminated name) rather than on the

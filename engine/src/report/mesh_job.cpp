@@ -81,18 +81,24 @@ int32_t run(MeshJob& job, kelvra_mesh_report& report, const Stop& stop) {
     if (!measure(job.mesh, m, stop)) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(stop)) return KELVRA_REPORT_CANCELLED;
 
-    // Every corner now names its vertex, NaN facets none: the faults' pass.
-    if (job.taken)
-        job.faults = report_faults(job.mesh.corners.get(), job.taken.get(),
-                                   static_cast<std::size_t>(job.mesh.facets),
-                                   static_cast<std::size_t>(job.mesh.vertex_ids),
-                                   static_cast<std::size_t>(job.point_count), job.model);
-
     Buffer<uint32_t> across(static_cast<std::size_t>(3 * job.mesh.facets));
     if (!across) return KELVRA_REPORT_NO_MEMORY;
     EdgeCounts e;
     if (!count_edges(job.mesh, across.get(), e, stop)) return KELVRA_REPORT_NO_MEMORY;
     if (cancelled(stop)) return KELVRA_REPORT_CANCELLED;
+    across.reset();
+
+    // Where the faults lie, when asked: a mesh the counts find sound has none.
+    if (job.taken) {
+        const bool sound = e.open == 0 && e.non_manifold == 0 && e.inconsistent == 0;
+        job.faults = sound ? no_faults(job.model)
+                           : report_faults(job.mesh.corners.get(), job.taken.get(),
+                                           static_cast<std::size_t>(job.mesh.facets),
+                                           static_cast<std::size_t>(job.mesh.vertex_ids),
+                                           static_cast<std::size_t>(job.point_count), job.model);
+        job.taken.reset();
+        if (cancelled(stop)) return KELVRA_REPORT_CANCELLED;
+    }
 
     report.vertices = m.vertices;
     report.nan_corners = m.nan_corners;
@@ -133,8 +139,7 @@ bool take_corners(const Store& s, MeshJob& job) {
     const int64_t facets = s.triangle_count;
     if (facets > kMostFacets) return false;
     Buffer<uint32_t> c(static_cast<std::size_t>(3 * facets));
-    Buffer<uint32_t> taken(static_cast<std::size_t>(3 * facets));
-    if (!c || !taken) return false;
+    if (!c) return false;
     const TriangleRecord* t = s.triangles.data() + 1;
 #pragma omp parallel for schedule(static) if (facets >= kParallelMin)
     for (int64_t f = 0; f < facets; ++f) {
@@ -143,9 +148,8 @@ bool take_corners(const Store& s, MeshJob& job) {
         c[3 * f + 1] = static_cast<uint32_t>(t[f].P2);
         c[3 * f + 2] = static_cast<uint32_t>(t[f].P3);
     }
-    std::memcpy(taken.get(), c.get(), static_cast<std::size_t>(3 * facets) * sizeof(uint32_t));
     job.mesh.corners = std::move(c);
-    job.taken = std::move(taken);
+    job.taken.reset();
     job.faults.reset();
     job.mesh.positions.reset();
     job.mesh.facets = facets;
@@ -154,6 +158,15 @@ bool take_corners(const Store& s, MeshJob& job) {
     job.points = s.points.data();
     job.point_count = s.point_count;
     begin_job(job);
+    return true;
+}
+
+bool want_faults(MeshJob& job) {
+    if (job.indexed || job.ran || !job.mesh.corners) return false;
+    const std::size_t n = static_cast<std::size_t>(3 * job.mesh.facets);
+    if (!job.taken.allocate(n)) return false;
+    std::memcpy(job.taken.get(), job.mesh.corners.get(),
+                std::max<std::size_t>(n, 1) * sizeof(uint32_t));
     return true;
 }
 

@@ -38,6 +38,11 @@ struct MeshJob {
 // when the model is too large or memory is short.
 bool take_corners(const Store& s, MeshJob& job);
 
+// Makes the run find the faults as well (print_check.h), from a copy of the
+// corners as taken (12 bytes a facet); false for a job read from a file, one
+// that has run, or when memory is short.
+bool want_faults(MeshJob& job);
+
 // Marks the job as begun on the current model.
 void begin_job(MeshJob& job);
 
