@@ -51,5 +51,6 @@ install(FILES viewer/icons/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/h
 install(DIRECTORY ${_kelvra_desktop}/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES desktop/${KELVRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES desktop/${KELVRA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES desktop/kelvra-stl.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES desktop/kelvra-stl.xml desktop/kelvra-models.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES desktop/kelvra.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)

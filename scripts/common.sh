@@ -8,6 +8,7 @@ KELVRA_PACKAGES=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libpng-dev libjpeg-dev libgif-dev
+  libzip-dev libexpat1-dev
   qt6-base-dev qt6-svg-dev
   xvfb xauth xdotool xclip imagemagick fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils

@@ -100,6 +100,21 @@ cp "$prefix/share/kelvra/stl_models/ship.stla" "$work/ship.stla"
 types=$(QT_QPA_PLATFORM=offscreen "$mime_query" "$work/ship.stla" "$work/part.stlb" \
   "$work/ascii-without-extension" | tr '\n' ' ')
 [ "$types" = "model/stl model/stl model/stl " ] || fail "MIME types: $types"
+# The other kinds by name, and PLY and OFF, whose types are ours, by content too.
+printf 'ply\nformat ascii 1.0\nend_header\n' | tee "$work/part.ply" > "$work/ply-without-extension"
+printf 'OFF\n0 0 0\n' | tee "$work/part.off" > "$work/off-without-extension"
+printf 'v 0 0 0\n' > "$work/part.obj"
+head -c 30 /dev/zero > "$work/part.3mf"
+types=$(QT_QPA_PLATFORM=offscreen "$mime_query" "$work/part.ply" "$work/ply-without-extension" \
+  "$work/part.off" "$work/off-without-extension" "$work/part.obj" "$work/part.3mf" | tr '\n' ' ')
+[ "$types" = "model/x-ply model/x-ply model/x-off model/x-off model/obj model/3mf " ] ||
+  fail "MIME types: $types"
+for type in model/stl model/3mf model/obj model/x-ply model/x-off; do
+  grep -q "^MimeType=.*$type;" "$prefix/share/thumbnailers/kelvra.thumbnailer" ||
+    fail "the thumbnailer does not name $type"
+  grep -q "^MimeType=.*$type;" "$entry" || fail "the desktop entry does not name $type"
+  grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "metadata does not name $type"
+done
 
 # The thumbnailer entry's command line, as a file manager fills it in.
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/kelvra.thumbnailer")

@@ -31,7 +31,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description) == *"STL"* ]] || fail "Description: $(field Description)"
 # Worked out from the binaries: each library they link, and the SVG icon engine.
 depends=$(field Depends)
-for package in libc6 libstdc++6 libpng16-16 libjpeg62-turbo libgif7 \
+for package in libc6 libstdc++6 libpng16-16 libjpeg62-turbo libgif7 libzip4 libexpat1 \
   libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6; do
   [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
     fail "Depends lacks $package: $depends"
@@ -49,7 +49,7 @@ for file in bin/kelvra bin/kelvra-render bin/kelvra-info lib/$multiarch/libkelvr
   share/man/man1/kelvra.1.gz share/man/man1/kelvra-render.1.gz share/man/man1/kelvra-info.1.gz \
   share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/256x256/apps/$app_id.png \
-  share/icons/hicolor/16x16/apps/$app_id.png share/mime/packages/kelvra-stl.xml \
+  share/icons/hicolor/16x16/apps/$app_id.png share/mime/packages/kelvra-stl.xml share/mime/packages/kelvra-models.xml \
   share/thumbnailers/kelvra.thumbnailer share/kelvra/help/index.html \
   share/kelvra/stl_models/ship.stla share/kelvra/bgimages/stars.jpg; do
   grep -qx "\./usr/$file" <<<"$contents" || fail "the package lacks /usr/$file"

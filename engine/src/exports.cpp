@@ -4,6 +4,7 @@
 // those values comes from is said here, once.
 #include "background.h"
 #include "data.h"
+#include "formats/load.h"
 #include "gradient.h"
 #include "guarded.h"
 #include "render/frame.h"
@@ -73,7 +74,7 @@ int32_t kelvra_load_file(const char* path, kelvra_load_result* result) {
     engine::LoadResult r;
     platform::set_cursor(platform::Cursor::Wait);
     try {
-        r = engine::load_object_from_file(store(), name, model_inputs());
+        r = engine::formats::load_model_file(store(), name, model_inputs());
         last_load_box = engine::box_text(r, name);
     } catch (...) {
         // Only memory that runs out is thrown (the export's guard says so in
@@ -89,7 +90,8 @@ int32_t kelvra_load_file(const char* path, kelvra_load_result* result) {
 int32_t kelvra_probe_file(const char* path, kelvra_load_result* result) {
     engine::LoadResult r;
     try {
-        r = engine::probe_model_file(path != nullptr ? std::string_view(path) : std::string_view());
+        r = engine::formats::probe_model_file(path != nullptr ? std::string_view(path)
+                                                              : std::string_view());
     } catch (...) {
         r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
     }

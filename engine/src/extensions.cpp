@@ -3,6 +3,7 @@
 // the stl_* behaviour stay as they are. Like the stl_* exports, each finds
 // the store and hands over to an engine function, guarded so that no
 // exception reaches the caller.
+#include "formats/load.h"
 #include "guarded.h"
 #include "pick.h"
 #include "render/frame.h"
@@ -49,6 +50,10 @@ KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height) {
     });
 }
 
+KELVRA_API int32_t kelvra_model_units(void) {
+    return guarded_or(int32_t{KELVRA_UNITS_UNSTATED}, [&] { return store().units; });
+}
+
 KELVRA_API kelvra_mesh_job* kelvra_mesh_job_begin(void) {
     return guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
         auto* handle = new (std::nothrow) kelvra_mesh_job;
@@ -65,14 +70,23 @@ KELVRA_API kelvra_mesh_job* kelvra_mesh_job_read(const char* path, kelvra_load_r
     kelvra_mesh_job* job = guarded_or(static_cast<kelvra_mesh_job*>(nullptr), [&] {
         const std::string_view name = path != nullptr ? path : "";
         auto handle = std::make_unique<kelvra_mesh_job>();
-        // ASCII goes through the model, as the reader builds it.
-        if (engine::stl::starts_with_solid(name)) {
+        const char* open_error = nullptr;
+        const engine::formats::Kind kind = engine::formats::kind_of_file(name, open_error);
+        // The kinds beside STL, and ASCII STL, go through the model, as their
+        // readers build it; a file of no kind is named as kelvra_load_file
+        // names it.
+        if (open_error == nullptr && kind != engine::formats::Kind::stl) {
+            r = engine::formats::load_model_file(store(), name, {});
+            if (r.status == KELVRA_LOAD_OK && !engine::take_corners(store(), handle->job))
+                r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
+        } else if (engine::stl::starts_with_solid(name)) {
             r = engine::load_object_from_file(store(), name, {});
             if (r.status == KELVRA_LOAD_OK || r.status == KELVRA_LOAD_TRUNCATED)
                 if (!engine::take_corners(store(), handle->job))
                     r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
         } else {
             r = engine::read_binary_job(name, handle->job);
+            store().units = KELVRA_UNITS_UNSTATED; // of the file read last
         }
         const bool read = r.status == KELVRA_LOAD_OK || r.status == KELVRA_LOAD_TRUNCATED;
         return read ? handle.release() : nullptr;

@@ -159,6 +159,7 @@ bool resize_store(Store& s, int64_t point_count, int64_t triangle_count, uint32_
     s.point_count = s.triangle_count = -1;
     s.far_point = 0;
     s.view = {};
+    s.units = KELVRA_UNITS_UNSTATED;
     s.painted.forget();
 
     constexpr int64_t kMaxIndex = std::numeric_limits<int32_t>::max();

@@ -61,6 +61,7 @@ struct Store {
     // from it; only the exports read it otherwise.
     RenderSettings settings{};
     int32_t shading = KELVRA_SHADING_NONE; // kelvra_set_shading; outside the record's layout
+    int32_t units = KELVRA_UNITS_UNSTATED; // kelvra_model_units: what the model's file states
     kelvra_section section{};              // kelvra_set_section; axis 0: none
     // Counts the changes of X0, Y0, Z0 (a build, stl_SetData), so that what is
     // worked out from them can tell it is still theirs.

@@ -1,7 +1,7 @@
 # cmake -DNM=<nm> -DLIBRARY=<libkelvra.so> -P check_exports.cmake
 # Fails unless the library defines exactly its 28 stl_* exports and its
 # kelvra_* extensions, and nothing else, in its dynamic symbol table.
-set(extensions kelvra_background_size kelvra_move kelvra_set_shading kelvra_measure_mesh kelvra_mesh_job_begin
+set(extensions kelvra_background_size kelvra_model_units kelvra_move kelvra_set_shading kelvra_measure_mesh kelvra_mesh_job_begin
   kelvra_mesh_job_run kelvra_mesh_job_free kelvra_mesh_job_read kelvra_view_get kelvra_view_set kelvra_reflect_y
   kelvra_scale_to_fit kelvra_load_file kelvra_load_box_text kelvra_set_overhang
   kelvra_overhang_area kelvra_show_faults kelvra_fault_places kelvra_get_fault_place

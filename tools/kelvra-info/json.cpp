@@ -87,7 +87,7 @@ std::string verdict(const kelvra_mesh_report& r, const Truncation* truncated) {
 }
 
 std::string report_json(const std::string& file, const kelvra_mesh_report& r,
-                        const Truncation* truncated) {
+                        const Truncation* truncated, int32_t units) {
     std::string o = "{\"file\":" + json_string(file);
     auto field = [&](const char* name, const std::string& value) {
         o += ",\"";
@@ -129,7 +129,7 @@ std::string report_json(const std::string& file, const kelvra_mesh_report& r,
                            : "{\"held\":" + std::to_string(truncated->held) +
                                  ",\"announced\":" + std::to_string(truncated->announced) + "}");
     field("verdict", json_string(verdict(r, truncated)));
-    field("units", json_string(viewer::kMeshUnits));
+    field("units", json_string(viewer::units_note(units)));
     return o + "}";
 }
 

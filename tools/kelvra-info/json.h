@@ -16,9 +16,11 @@ struct Truncation {
 // The verdict, said first when the file is truncated.
 std::string verdict(const kelvra_mesh_report& r, const Truncation* truncated);
 
-// The report of `file` as a JSON object; `truncated` may be null.
+// The report of `file` as a JSON object; `truncated` may be null; `units`
+// as kelvra_model_units gives them.
 std::string report_json(const std::string& file, const kelvra_mesh_report& r,
-                        const Truncation* truncated = nullptr);
+                        const Truncation* truncated = nullptr,
+                        int32_t units = KELVRA_UNITS_UNSTATED);
 
 // The figures of sections of one model, as a JSON list of objects.
 struct MeasuredSection {

@@ -15,11 +15,13 @@ namespace {
 const char* const kUsage =
     "Usage: kelvra-info [--json] [--section AXIS=VALUE]... FILE...\n"
     "\n"
-    "Reads each STL file (binary or ASCII) and reports what it is made of and\n"
+    "Reads each model file (STL, 3MF, OBJ, PLY or OFF) and reports what it is\n"
+    "made of and\n"
     "whether it is a closed solid: facets, vertices, size, surface area,\n"
     "volume, shells, open, non-manifold and inconsistently oriented edges,\n"
     "degenerate and duplicate facets, and a verdict. Values are in the file's\n"
-    "units (STL files carry none; most use millimetres).\n"
+    "units (STL, OBJ, PLY and OFF files carry none; most use millimetres; 3MF\n"
+    "files are in millimetres).\n"
     "\n"
     "  --json      one JSON object a file, one a line, in the order given\n"
     "  --section AXIS=VALUE\n"
@@ -74,7 +76,8 @@ const char* const kUsage =
     "  verdict                one line: \"closed and consistently oriented\" or\n"
     "                         what is wrong and how many\n"
     "  units                  \"units as in the file; most STL files use\n"
-    "                         millimetres\"\n"
+    "                         millimetres\", or for 3MF \"millimetres, as the\n"
+    "                         file states\"\n"
     "  sections               with --section, a list of one object a section:\n"
     "                         axis, at, area, perimeter, loops, open_chains, and\n"
     "                         the box min and max, [x, y, z] (null when the\n"
@@ -174,6 +177,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelvra-info: %s: %s\n", file.c_str(), loaded.message);
             status = 1;
         }
+        const int32_t units = kelvra_model_units(); // of the file just read
         // Sections are cut from the engine's model, read for them alone.
         std::vector<kelvra_info::MeasuredSection> measured_sections;
         kelvra_load_result model{};
@@ -195,16 +199,16 @@ int main(int argc, char** argv) {
             measured_sections.push_back(m);
         }
         if (json) {
-            std::string o = kelvra_info::report_json(file, r, truncated ? &cut : nullptr);
+            std::string o = kelvra_info::report_json(file, r, truncated ? &cut : nullptr, units);
             if (!sections.empty())
                 o.insert(o.size() - 1,
                          ",\"sections\":" + kelvra_info::sections_json(measured_sections));
             std::printf("%s\n", o.c_str());
         } else {
-            auto lines = viewer::mesh_report_lines(r);
+            auto lines = viewer::mesh_report_lines(r, units);
             lines.back().second = kelvra_info::verdict(r, truncated ? &cut : nullptr);
             std::printf("%s%s\n%s", i > 0 ? "\n" : "", file.c_str(),
-                        viewer::mesh_report_text(lines, "  ").c_str());
+                        viewer::mesh_report_text(lines, "  ", units).c_str());
             for (const kelvra_info::MeasuredSection& m : measured_sections) {
                 const auto section = viewer::section_lines(m.axis, m.at, m.figures);
                 std::size_t width = 0;

@@ -2,6 +2,7 @@
 // Qt's parser, the readable block, the exit statuses and the --help that
 // documents every field.
 #include "mesh_fixtures.h"
+#include "model_writers.h"
 #include "temp_folder.h"
 
 #include <QJsonArray>
@@ -296,6 +297,56 @@ TEST_F(KelvraInfo, OddFileNamesStayValidJson) {
     EXPECT_EQ(r[0]["file"].toString(),
               QString::fromStdString(dir.path() + "/a \"quoted\" \\ name ") + QChar(0xFFFD) +
                   ".stl");
+}
+
+TEST_F(KelvraInfo, EveryKindReportsAsItsStlAnd3mfInMillimetres) {
+    using namespace writers;
+    const PolyMesh prism = l_prism();
+    // The 3MF first: the files after it say their own units.
+    ASSERT_TRUE(
+        write_3mf(dir / "prism.3mf", mf_model(mf_object(1, prism), "<item objectid=\"1\"/>")));
+    std::string args =
+        quoted(dir / "prism.3mf") + " " + quoted(file("prism.stl", l_prism_facets()));
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"prism.obj", obj(prism, ObjHabit::slashed)},
+             {"prism.ply", ply(prism, PlyForm::big_endian)},
+             {"prism.off", off(prism, "COFF")}}) {
+        write_file(dir / name, bytes);
+        args += " " + quoted(dir / name);
+    }
+    const Outcome o = run("--json " + args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<QJsonObject> r = objects(o.out);
+    ASSERT_EQ(r.size(), 5u);
+    for (const QJsonObject& each : r) {
+        const std::string name = each["file"].toString().toStdString();
+        EXPECT_EQ(each["facets"].toInt(), 20) << name;
+        EXPECT_EQ(each["vertices"].toInt(), 12) << name;
+        EXPECT_EQ(each["shells"].toInt(), 1) << name;
+        EXPECT_NEAR(each["volume"].toDouble(), 3000, 1e-6) << name;
+        EXPECT_NEAR(each["area"].toDouble(), 1400, 1e-6) << name;
+        EXPECT_EQ(numbers(each["max"]), (std::vector<double>{20, 20, 10})) << name;
+        EXPECT_EQ(each["units"].toString().toStdString(),
+                  name.ends_with(".3mf") ? "millimetres, as the file states"
+                                         : "units as in the file; most STL files use millimetres")
+            << name;
+    }
+    const Outcome text = run(quoted(dir / "prism.3mf"));
+    EXPECT_NE(text.out.find("Volume:              3000 mm³\n"), std::string::npos) << text.out;
+}
+
+TEST_F(KelvraInfo, AFileOfNoKindItReadsOrABrokenOneSaysWhat) {
+    write_text(dir / "notes.txt", "hello\n");
+    write_text(dir / "broken.ply", "ply\nformat ascii 1.0\nelement vertex 9\n");
+    const Outcome o = run(quoted(dir / "notes.txt") + " " + quoted(dir / "broken.ply"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("kelvra-info: " + dir / "notes.txt" +
+                         ": not a 3D model Kelvra can read (STL, 3MF, OBJ, PLY, OFF)\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(dir / "broken.ply" + ": the header has no end_header line"),
+              std::string::npos)
+        << o.err;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // kelvra-render run as a program: what it writes, what it refuses, and one
 // frame compared with a reviewed golden picture.
 #include "fifo.h"
+#include "mesh_fixtures.h"
+#include "model_writers.h"
 #include "png_picture.h"
 #include "temp_folder.h"
 
@@ -293,6 +295,34 @@ TEST_F(KelvraRender, APictureThatCannotBeReadIsWarnedOf) {
 }
 
 // Nothing to draw is a failure, so that a file manager shows its own icon.
+// Surfaces and their outlines, points and thumbnails: a model of the same
+// triangles in every kind draws as its STL does, pixel for pixel.
+TEST_F(KelvraRender, EveryKindDrawsAsItsStl) {
+    using namespace writers;
+    const fixtures::Facets facets = l_prism_facets();
+    fixtures::write_binary_stl(path("prism.stl"), facets);
+    const PolyMesh mesh = from_facets(facets);
+    write_file(path("prism.obj"), obj(mesh));
+    write_file(path("prism.ply"), ply(mesh, PlyForm::little_endian));
+    write_file(path("prism.off"), off(mesh));
+    ASSERT_TRUE(
+        write_3mf(path("prism.3mf"), mf_model(mf_object(1, mesh), "<item objectid=\"1\"/>")));
+    for (const std::string options :
+         {"--size 200x150 --view iso", "--thumbnail 96", "--set Details=2"}) {
+        ASSERT_EQ(run(options + " " + path("prism.stl") + " -o " + path("stl.png")).status, 0);
+        const std::optional<Rgb> want = read_png(path("stl.png"));
+        ASSERT_TRUE(want);
+        for (const char* kind : {"obj", "ply", "off", "3mf"}) {
+            const std::string model = path(std::string("prism.") + kind);
+            const Outcome o = run(options + " " + model + " -o " + path("other.png"));
+            ASSERT_EQ(o.status, 0) << kind << ": " << o.err;
+            const std::optional<Rgb> got = read_png(path("other.png"));
+            ASSERT_TRUE(got) << kind;
+            EXPECT_TRUE(got->bytes == want->bytes) << kind << " " << options;
+        }
+    }
+}
+
 TEST_F(KelvraRender, AModelWithNoFacetsFails) {
     std::ofstream(path("empty.stl")).flush();
     std::ofstream(path("notes.stl")) << "hello, this is no model\n";

@@ -188,8 +188,13 @@ void open_model_dialog(Viewer& v) {
                          ? resolve_path(v.paths, folder)
                          : v.paths.data_folder + "stl_models";
     request.file_name = file_part(current);
-    request.filter_name = "STL Files";
-    request.patterns = "*.stl;*.stla;*.stlb";
+    request.filter_name = "3D Models";
+    request.patterns = "*.stl;*.stla;*.stlb;*.3mf;*.obj;*.ply;*.off";
+    request.more_filters = {{"STL Files", "*.stl;*.stla;*.stlb"},
+                            {"3MF Files", "*.3mf"},
+                            {"OBJ Files", "*.obj"},
+                            {"PLY Files", "*.ply"},
+                            {"OFF Files", "*.off"}};
     request.default_suffix = "stl";
     request.size = &v.file_dialog_size;
     if (!v.ui.open_model_dialog) return;

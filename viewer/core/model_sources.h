@@ -1,5 +1,6 @@
-// Which model is shown: the cube, the sphere or an STL file, chosen by the
-// open dialog, a drop or a step through the current file's folder.
+// Which model is shown: the cube, the sphere or a model file (STL, 3MF, OBJ,
+// PLY or OFF), chosen by the open dialog, a drop or a step through the
+// current file's folder.
 //
 // Paths use "/". A relative path (the default "stl_models/ship.stla") is
 // resolved against the data folder, never against the process's current
@@ -14,7 +15,8 @@
 
 namespace viewer {
 
-inline constexpr std::string_view kModelExtensions = ".stl.stla.stlb";
+// The extensions of every kind the engine reads.
+inline constexpr std::string_view kModelExtensions = ".stl.stla.stlb.3mf.obj.ply.off";
 
 // A path's extension (its last component from the last "."), lower-cased, is
 // not empty and occurs anywhere in `list`; so ".st" and a lone "." pass too.

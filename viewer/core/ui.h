@@ -32,8 +32,10 @@ struct Rect {
 struct OpenRequest {
     std::string folder;      // the folder it starts in
     std::string file_name;   // the name filled in
-    std::string filter_name; // "STL Files"
-    std::string patterns;    // "*.stl;*.stla;*.stlb"
+    std::string filter_name; // "3D Models"
+    std::string patterns;    // "*.stl;*.stla;*.stlb;*.3mf;*.obj;*.ply;*.off"
+    // Filters offered after the first: a name and its patterns each.
+    std::vector<std::pair<std::string, std::string>> more_filters;
     std::string default_suffix;
     int32_t offset_x = 100, offset_y = 100; // from the main window's top-left corner
     // The size it opens at ({0, 0}: its own default); it writes back the size

@@ -55,12 +55,18 @@ bool run_sized(QFileDialog& dialog, viewer::Size* size) {
 
 } // namespace
 
-QString name_filter(const viewer::OpenRequest& request) {
-    const QStringList patterns =
-        QString::fromStdString(request.patterns).split(';', Qt::SkipEmptyParts);
-    QStringList both = patterns;
-    for (const QString& p : patterns) both.append(p.toUpper());
-    return QString::fromStdString(request.filter_name) + " (" + both.join(' ') + ")";
+QString name_filter(const std::string& name, const std::string& patterns) {
+    const QStringList each = QString::fromStdString(patterns).split(';', Qt::SkipEmptyParts);
+    QStringList both = each;
+    for (const QString& p : each) both.append(p.toUpper());
+    return QString::fromStdString(name) + " (" + both.join(' ') + ")";
+}
+
+QStringList name_filters(const viewer::OpenRequest& request) {
+    QStringList filters{name_filter(request.filter_name, request.patterns)};
+    for (const auto& [name, patterns] : request.more_filters)
+        filters.append(name_filter(name, patterns));
+    return filters;
 }
 
 std::optional<std::string> choose_file(QWidget* owner, const viewer::OpenRequest& request) {
@@ -69,7 +75,7 @@ std::optional<std::string> choose_file(QWidget* owner, const viewer::OpenRequest
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(name_filter(request));
+    dialog.setNameFilters(name_filters(request));
     dialog.setDirectory(QString::fromStdString(request.folder));
     dialog.selectFile(QString::fromStdString(request.file_name));
     dialog.setDefaultSuffix(QString::fromStdString(request.default_suffix));

@@ -6,6 +6,7 @@
 #include "core/ui.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,9 @@ namespace viewer_qt {
 
 // "Images (*.bmp *.png *.BMP *.PNG)" from the name and "*.bmp;*.png": names
 // are matched with their letter case here, so both spellings are offered.
-QString name_filter(const viewer::OpenRequest& request);
+QString name_filter(const std::string& name, const std::string& patterns);
+// The request's filters in order: its own first, then the more it names.
+QStringList name_filters(const viewer::OpenRequest& request);
 
 // Modal to `owner`, placed at the request's offset from the owner's outer
 // top-left corner; an existing file or nothing.

@@ -31,8 +31,8 @@ constexpr int kBusyAfterMs = 150;
 // The faults' places listed at most; a count stands for the rest.
 constexpr int64_t kMostListed = 300;
 
-QString report_text(const QString& name, const kelvra_mesh_report& r) {
-    return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r));
+QString report_text(const QString& name, const kelvra_mesh_report& r, int32_t units) {
+    return name + "\n\n" + QString::fromStdString(viewer::mesh_report_text(r, "", units));
 }
 
 } // namespace
@@ -198,6 +198,7 @@ void MeshReportWindow::measure() {
     stale_ = false;
     const QString name = model_name_ ? model_name_() : QString();
     setWindowTitle(name.isEmpty() ? "Mesh Report" : "Mesh Report - " + name);
+    units_ = kelvra_model_units();
     kelvra_mesh_job* job = kelvra_mesh_job_begin();
     // Where the faults lie too, for the list and the model (12 bytes a facet).
     if (job != nullptr) kelvra_mesh_job_find_faults(job);
@@ -236,7 +237,7 @@ void MeshReportWindow::finish(uint64_t run, int32_t status, const kelvra_mesh_re
     case KELVRA_REPORT_DONE: {
         const QString name = model_name_ ? model_name_() : QString();
         state_->setText(QString::fromStdString(viewer::mesh_verdict(report)));
-        text_->setPlainText(report_text(name, report));
+        text_->setPlainText(report_text(name, report, units_));
         model_size_ = std::max({report.size[0], report.size[1], report.size[2]});
         if (kelvra_mesh_job_keep_faults(job) && on_faults_kept) on_faults_kept();
         list_faults();

@@ -65,6 +65,7 @@ class MeshReportWindow : public QWidget {
     void place_beside_owner();
 
     std::function<QString()> model_name_;
+    int32_t units_ = KELVRA_UNITS_UNSTATED; // of the model being measured
     QLabel* state_ = nullptr;
     QProgressBar* busy_ = nullptr;
     QPlainTextEdit* text_ = nullptr;

@@ -92,23 +92,26 @@ std::string mesh_verdict(const kelvra_mesh_report& r) {
     return facets.empty() ? head : head + "; " + joined(facets, ", ");
 }
 
-std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_mesh_report& r) {
+std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_mesh_report& r,
+                                                                   int32_t units) {
     std::vector<std::pair<std::string, std::string>> lines;
     auto add = [&](const char* label, std::string value) { lines.emplace_back(label, value); };
+    const bool mm = units == KELVRA_UNITS_MILLIMETRES;
+    const std::string length = mm ? " mm" : "", area = mm ? " mm²" : "", volume = mm ? " mm³" : "";
     add("Facets", readable_count(r.facets));
     add("Vertices", readable_count(r.vertices));
     if (r.has_box) {
         const double low[3] = {r.min[0], r.min[1], r.min[2]};
         const double high[3] = {r.max[0], r.max[1], r.max[2]};
-        add("Size", triple(r.size, " x "));
-        add("Minimum", triple(low, ", "));
-        add("Maximum", triple(high, ", "));
+        add("Size", triple(r.size, " x ") + length);
+        add("Minimum", triple(low, ", ") + length);
+        add("Maximum", triple(high, ", ") + length);
     } else {
         add("Size", "none");
     }
-    add("Surface area", readable_number(r.area));
+    add("Surface area", readable_number(r.area) + area);
     if (r.solid) {
-        add("Volume", readable_number(std::abs(r.volume)) +
+        add("Volume", readable_number(std::abs(r.volume)) + volume +
                           (r.volume < 0 ? " (inside out: the facets face inward)" : ""));
         // Rounding leaves a centre on a plane of symmetry a few units of the
         // last place away from it: shown as on it.
@@ -116,11 +119,12 @@ std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_
         double center[3];
         for (int a = 0; a < 3; ++a)
             center[a] = std::abs(r.center[a]) < 1e-9 * scale ? 0 : r.center[a];
-        add("Centre of volume", r.volume != 0 ? triple(center, ", ") : "none");
+        add("Centre of volume", r.volume != 0 ? triple(center, ", ") + length : "none");
     } else {
         const std::string why = missing_volume_reason(r);
-        add("Volume",
-            r.facets == r.nan_facets ? why : why + " (estimate " + readable_number(r.volume) + ")");
+        add("Volume", r.facets == r.nan_facets
+                          ? why
+                          : why + " (estimate " + readable_number(r.volume) + volume + ")");
     }
     add("Shells", readable_count(r.shells));
     add("Edges", readable_count(r.edges));
@@ -136,18 +140,19 @@ std::vector<std::pair<std::string, std::string>> mesh_report_lines(const kelvra_
     return lines;
 }
 
-std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& indent) {
-    return mesh_report_text(mesh_report_lines(r), indent);
+std::string mesh_report_text(const kelvra_mesh_report& r, const std::string& indent,
+                             int32_t units) {
+    return mesh_report_text(mesh_report_lines(r, units), indent, units);
 }
 
 std::string mesh_report_text(const std::vector<std::pair<std::string, std::string>>& lines,
-                             const std::string& indent) {
+                             const std::string& indent, int32_t units) {
     std::size_t width = 0;
     for (const auto& line : lines) width = std::max(width, line.first.size());
     std::string out;
     for (const auto& [label, value] : lines)
         out += indent + label + ":" + std::string(width + 2 - label.size(), ' ') + value + "\n";
-    return out + indent + "(" + kMeshUnits + ")\n";
+    return out + indent + "(" + units_note(units) + ")\n";
 }
 
 } // namespace viewer

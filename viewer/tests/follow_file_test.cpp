@@ -1,5 +1,6 @@
 #include "core/follow_file.h"
 #include "core/model_sources.h"
+#include "model_writers.h"
 #include "viewer_fixture.h"
 
 #include <cmath>
@@ -222,6 +223,25 @@ TEST_F(FollowFile, ADeletedFileLeavesTheLastModel) {
     std::filesystem::remove(path);
     EXPECT_EQ(viewer::reload_followed_file(v).outcome, FollowOutcome::Gone);
     EXPECT_TRUE(viewer_test::same_xyz(points(), before));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FollowFile, AnObjFileIsFollowedAndABrokenSaveSaysWhere) {
+    using namespace writers;
+    const std::string obj_path = root.string() + "/part.obj";
+    write_file(obj_path, obj(l_prism()));
+    EXPECT_EQ(viewer::incomplete_model_reason(obj_path), "");
+    platform::copy_to_field(v.settings.rs.CFN, obj_path);
+    viewer::load_current_model(v);
+    ASSERT_EQ(stl_GetTriangleCount(), 20);
+    write_file(obj_path, obj(joined(l_prism(), l_prism({30, 0, 0}))));
+    EXPECT_EQ(viewer::reload_followed_file(v).outcome, FollowOutcome::Loaded);
+    EXPECT_EQ(stl_GetTriangleCount(), 40);
+    write_file(obj_path, "v 0 0 0\nv 1 0 0\nf 1 2 3\n");
+    const viewer::FollowResult result = viewer::reload_followed_file(v);
+    EXPECT_EQ(result.outcome, FollowOutcome::Failed);
+    EXPECT_EQ(result.why, "line 3: a face names vertex 3, but the file has 2 vertices");
+    EXPECT_EQ(stl_GetTriangleCount(), 40);
     EXPECT_TRUE(boxes.empty());
 }
 

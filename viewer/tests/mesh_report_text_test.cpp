@@ -90,5 +90,18 @@ TEST(MeshReportText, LinesOfASolidAndOfAnOpenSurface) {
               std::string::npos);
 }
 
+TEST(MeshReportText, AModelInMillimetresLabelsItsMeasures) {
+    kelvra_mesh_report r = solid_cube();
+    r.size[0] = r.size[1] = r.size[2] = 10;
+    r.center[0] = 5, r.center[1] = 5, r.center[2] = 5;
+    const std::string text = mesh_report_text(r, "", KELVRA_UNITS_MILLIMETRES);
+    for (const char* line :
+         {"Size:                10 x 10 x 10 mm\n", "Surface area:        600 mm²\n",
+          "Volume:              1000 mm³\n", "Centre of volume:    5, 5, 5 mm\n",
+          "(millimetres, as the file states)\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    EXPECT_EQ(text.find("most STL files"), std::string::npos);
+}
+
 } // namespace
 } // namespace viewer

@@ -1,8 +1,9 @@
 #include "core/controls.h"
 #include "core/model_sources.h"
 #include "guards.h"
-
+#include "model_writers.h"
 #include "viewer_fixture.h"
+
 #include <algorithm>
 
 #include <platform/text_field.h>
@@ -17,13 +18,12 @@ TEST(ModelExtension, PassesWhenTheExtensionOccursInTheList) {
         const char* path;
         bool passes;
     } cases[] = {
-        {"a.stl", true},      {"a.STL", true},
-        {"dir/b.Stla", true}, {"c.stlb", true},
-        {"d.st", true},       {"e.", true},
-        {"f.s", true},        {"g.obj", false},
-        {"noext", false},     {"dir.stl/noext", false},
-        {"", false},          {".stl", true},
-        {"a.stl.txt", false}, {"a.tl", false},
+        {"a.stl", true},   {"a.STL", true},          {"dir/b.Stla", true},
+        {"c.stlb", true},  {"d.st", true},           {"e.", true},
+        {"f.s", true},     {"g.obj", true},          {"h.3MF", true},
+        {"i.ply", true},   {"j.off", true},          {"k.zip", false},
+        {"noext", false},  {"dir.stl/noext", false}, {"", false},
+        {".stl", true},    {"a.stl.txt", false},     {"a.tl", false},
         {"a.stlx", false},
     };
     for (const auto& c : cases) EXPECT_EQ(viewer::has_model_extension(c.path), c.passes) << c.path;
@@ -65,9 +65,18 @@ TEST_F(StepModelFile, StepsThroughModelFilesInOrderAndWraps) {
 }
 
 TEST_F(StepModelFile, AFileOutsideTheListCountsAsTheFirst) {
-    for (const char* name : {"a.stl", "b.stl", "x.obj"}) touch(root / name);
-    EXPECT_EQ(step(+1, dir() + "x.obj"), dir() + "b.stl");
-    EXPECT_EQ(step(-1, dir() + "x.obj"), dir() + "b.stl");
+    for (const char* name : {"a.stl", "b.stl", "x.txt"}) touch(root / name);
+    EXPECT_EQ(step(+1, dir() + "x.txt"), dir() + "b.stl");
+    EXPECT_EQ(step(-1, dir() + "x.txt"), dir() + "b.stl");
+}
+
+TEST_F(StepModelFile, StepsThroughEveryKindTheEngineReads) {
+    for (const char* name : {"a.stl", "b.3MF", "c.obj", "d.ply", "e.off", "f.txt", "g.zip"})
+        touch(root / name);
+    std::string at = dir() + "a.stl";
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5; ++i) seen.push_back((at = step(+1, at)).substr(dir().size()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"b.3MF", "c.obj", "d.ply", "e.off", "a.stl"}));
 }
 
 TEST_F(StepModelFile, FewerThanTwoModelFilesGiveTheCurrentPathBack) {
@@ -131,11 +140,11 @@ TEST_F(Sources, ADropLoadsOnlyTheFirstModelFile) {
 
 TEST_F(Sources, DropsThatAreNotModelFilesAreIgnored) {
     write_stl(root / "model", 1);
-    write_stl(root / "model.obj", 1);
+    write_stl(root / "model.txt", 1);
     fs::create_directory(root / "folder.stl");
     write_stl(root / "short.st", 2);
     start();
-    for (const char* name : {"model", "model.obj", "folder.stl", "missing.stl"}) {
+    for (const char* name : {"model", "model.txt", "folder.stl", "missing.stl"}) {
         viewer::drop_files(v, {(root / name).string()});
         EXPECT_EQ(v.settings.rs.Shape, 2) << name;
     }
@@ -151,8 +160,12 @@ TEST_F(Sources, OpenDialogStartsInTheModelsFolderAndLoadsTheChoice) {
     const viewer::OpenRequest& first = rec.open_requests[0];
     EXPECT_EQ(first.folder, root.string() + "/stl_models");
     EXPECT_EQ(first.file_name, "");
-    EXPECT_EQ(first.filter_name, "STL Files");
-    EXPECT_EQ(first.patterns, "*.stl;*.stla;*.stlb");
+    EXPECT_EQ(first.filter_name, "3D Models");
+    EXPECT_EQ(first.patterns, "*.stl;*.stla;*.stlb;*.3mf;*.obj;*.ply;*.off");
+    ASSERT_EQ(first.more_filters.size(), 5u);
+    EXPECT_EQ(first.more_filters[0],
+              (std::pair<std::string, std::string>{"STL Files", "*.stl;*.stla;*.stlb"}));
+    EXPECT_EQ(first.more_filters[4], (std::pair<std::string, std::string>{"OFF Files", "*.off"}));
     EXPECT_EQ(first.default_suffix, "stl");
     EXPECT_EQ(first.offset_x, 100);
     EXPECT_EQ(v.settings.rs.Shape, 2);
@@ -221,6 +234,30 @@ TEST_F(Sources, TheFileCommandWithNoFileKeepsTheProgramGoing) {
     EXPECT_EQ(v.settings.rs.Shape, 3);
     EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     ");
     EXPECT_EQ(rec.captions[id::kFile], "File:  ");
+}
+
+TEST_F(Sources, EveryKindOpensAndABrokenFileSaysWhatAndWhere) {
+    using namespace writers;
+    const PolyMesh prism = l_prism();
+    write_file(root / "prism.obj", obj(prism));
+    write_file(root / "prism.ply", ply(prism, PlyForm::little_endian));
+    write_file(root / "prism.off", off(prism));
+    ASSERT_TRUE(
+        write_3mf(root / "prism.3mf", mf_model(mf_object(1, prism), "<item objectid=\"1\"/>")));
+    write_file(root / "broken.obj", "v 0 0 0\nf 1 2 3\n");
+    start();
+    for (const char* name : {"prism.obj", "prism.ply", "prism.off", "prism.3mf"}) {
+        viewer::drop_files(v, {(root / name).string()});
+        EXPECT_EQ(stl_GetTriangleCount(), 20) << name;
+        EXPECT_EQ(title(), "Kelvra Demo  v2.0   DLL v2.0     " + (root / name).string());
+    }
+    EXPECT_EQ(rec.open_problems, 0);
+    const std::string broken = (root / "broken.obj").string();
+    viewer::drop_files(v, {broken});
+    EXPECT_EQ(rec.open_problems, 1);
+    EXPECT_EQ(rec.open_problem.first, "line 2: a face names vertex 2, but the file has 1 vertices");
+    EXPECT_EQ(rec.open_problem.second, broken);
+    EXPECT_EQ(stl_GetTriangleCount(), 20); // the model before it stays
 }
 
 } // namespace

@@ -228,6 +228,15 @@ KELVRA_API void kelvra_scale_to_fit(void);
  * last file was missing or did not decode). Either pointer may be NULL. */
 KELVRA_API int32_t kelvra_background_size(int32_t* width, int32_t* height);
 
+/* Units of kelvra_model_units. */
+#define KELVRA_UNITS_UNSTATED 0    /* the file states none (STL, OBJ, PLY, OFF; cube, sphere) */
+#define KELVRA_UNITS_MILLIMETRES 1 /* millimetres (3MF, whatever unit it names, is converted) */
+
+/* The unit the current model's coordinates are in, as its file states it, or
+ * those of the file kelvra_mesh_job_read read last, whichever came later;
+ * KELVRA_UNITS_UNSTATED without a model. */
+KELVRA_API int32_t kelvra_model_units(void);
+
 /* -- Loading a model file with its result --
  * What stl_LoadObjectFromFile shows in a message box, kelvra_load_file hands
  * back in a record. */
