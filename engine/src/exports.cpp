@@ -71,30 +71,29 @@ void stl_LoadObjectFromFile(BSTR* path) {
 
 int32_t kelvra_load_file(const char* path, kelvra_load_result* result) {
     const std::string_view name = path != nullptr ? std::string_view(path) : std::string_view();
-    engine::LoadResult r;
     platform::set_cursor(platform::Cursor::Wait);
-    try {
-        r = engine::formats::load_model_file(store(), name, model_inputs());
-        last_load_box = engine::box_text(r, name);
-    } catch (...) {
-        // Only memory that runs out is thrown (the export's guard says so in
-        // its box); the store keeps what the reader left.
-        r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
-        last_load_box = r.message;
-    }
+    // Only memory that runs out is thrown; the store keeps what the reader
+    // left.
+    std::string box;
+    const engine::LoadResult r =
+        engine::guarded_or(engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory"), [&] {
+            engine::LoadResult read =
+                engine::formats::load_model_file(store(), name, model_inputs());
+            box = engine::box_text(read, name);
+            return read;
+        });
+    last_load_box = box.empty() && r.status == KELVRA_LOAD_NO_MEMORY ? r.message : box;
     platform::set_cursor(platform::Cursor::None);
     if (result != nullptr) engine::fill_load_record(r, *result);
     return r.status;
 }
 
 int32_t kelvra_probe_file(const char* path, kelvra_load_result* result) {
-    engine::LoadResult r;
-    try {
-        r = engine::formats::probe_model_file(path != nullptr ? std::string_view(path)
-                                                              : std::string_view());
-    } catch (...) {
-        r = engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory");
-    }
+    const engine::LoadResult r =
+        engine::guarded_or(engine::failed(KELVRA_LOAD_NO_MEMORY, {}, "Out of memory"), [&] {
+            return engine::formats::probe_model_file(path != nullptr ? std::string_view(path)
+                                                                     : std::string_view());
+        });
     if (result != nullptr) engine::fill_load_record(r, *result);
     return r.status;
 }

@@ -113,10 +113,12 @@ KELVRA_API int32_t kelvra_mesh_job_find_faults(kelvra_mesh_job* job) {
 }
 
 KELVRA_API int32_t kelvra_mesh_job_keep_faults(kelvra_mesh_job* job) {
-    if (job == nullptr || !job->job.faults || job->job.faults->model != engine::model_serial())
-        return 0;
-    store().print_check.faults = job->job.faults;
-    return 1;
+    return guarded_or(0, [&] {
+        if (job == nullptr || !job->job.faults || job->job.faults->model != engine::model_serial())
+            return 0;
+        store().print_check.faults = job->job.faults;
+        return 1;
+    });
 }
 
 KELVRA_API int32_t kelvra_measure_mesh(kelvra_mesh_report* report) {
@@ -169,10 +171,12 @@ KELVRA_API int32_t kelvra_measure_section(int32_t axis, double at,
 }
 
 KELVRA_API int32_t kelvra_set_pick_record(int32_t on) {
-    engine::PaintedFrame& painted = engine::store().painted;
-    painted.record = on != 0;
-    if (!painted.record) painted.release();
-    return 1;
+    return guarded_or(0, [&] {
+        engine::PaintedFrame& painted = store().painted;
+        painted.record = on != 0;
+        if (!painted.record) painted.release();
+        return 1;
+    });
 }
 
 KELVRA_API int32_t kelvra_project(double x, double y, double z, float* fx, float* fy) {

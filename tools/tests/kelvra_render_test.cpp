@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio> // before jpeglib.h, which needs FILE
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <numbers>
 #include <optional>
 #include <png.h>
 #include <set>
@@ -98,6 +100,25 @@ TEST_F(KelvraRender, SphereMatchesTheGoldenPicture) {
     std::size_t differ = 0;
     for (std::size_t i = 0; i < got->bytes.size(); ++i) differ += got->bytes[i] != want->bytes[i];
     EXPECT_EQ(differ, 0u) << "regenerate only after reviewing the new picture";
+
+    // What the reviewed picture must show, worked out here: the sphere of
+    // radius 100 fitted so that its reach is 0.45 of the smaller side, a disc
+    // of radius 54 about the centre (its widest ring a 20-gon just inside), and
+    // seen from +z its top pole, red at the high end of the z gradient.
+    const double cx = 80, cy = 60, radius = 0.45 * 120;
+    const double inscribed = radius * std::cos(std::numbers::pi / 20) * std::cos(0.05);
+    const uint32_t background = want->at(0, 0);
+    int red = 0, blue = 0;
+    for (uint32_t y = 0; y < want->height; ++y)
+        for (uint32_t x = 0; x < want->width; ++x) {
+            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            const uint32_t c = want->at(x, y);
+            if (r > radius + 0.5) EXPECT_EQ(c, background) << x << "," << y;
+            if (r < inscribed - 1) EXPECT_NE(c, background) << x << "," << y;
+            if (r < 15) red += (c >> 16) > 2 * (c & 0xFF), blue += (c & 0xFF) > 2 * (c >> 16);
+        }
+    EXPECT_GT(red, 300) << "the +z pole faces the viewer";
+    EXPECT_EQ(blue, 0);
 }
 
 // A binary STL of one facet.

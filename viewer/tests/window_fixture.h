@@ -21,29 +21,36 @@
 namespace viewer_test {
 
 // Once a visible window named `name` (and titled `title`, when given) exists,
-// runs `act` on it from the event loop that is waiting for it. After 5 s
-// without one the test fails and every open dialog is rejected, so that no
-// loop waits forever.
+// runs `act` on it from the event loop that is waiting for it. After 30 s
+// without one (a busy machine can take seconds to open a window) the test
+// fails, and for 30 s more every dialog that is open or opens late is
+// rejected, so that no loop waits forever.
 inline void on_window(const QString& name, std::function<void(QWidget*)> act,
                       const QString& title = {}) {
+    constexpr qint64 kPatience = 30000;
     auto* timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
+    auto failed = std::make_shared<bool>(false);
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [=] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != name || !w->isVisible()) continue;
-            if (!title.isEmpty() && w->windowTitle() != title) continue;
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-            return;
-        }
-        if (clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
+        if (!*failed) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != name || !w->isVisible()) continue;
+                if (!title.isEmpty() && w->windowTitle() != title) continue;
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+            if (clock->elapsed() <= kPatience) return;
+            *failed = true;
             ADD_FAILURE() << "no window " << name.toStdString() << " opened";
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+        if (clock->elapsed() > 2 * kPatience) {
+            timer->stop();
+            timer->deleteLater();
         }
     });
     timer->start(20);

@@ -9,13 +9,12 @@
  *   s.TargetDC = kelvra_dc_create(800, 600);
  *   s.Details = 3;  s.Gradient = 1;  s.GradientDir = 3;
  *   int32_t w = 800, h = 600, dir = 3;
- *   float half_turn = 3.14159265f;
  *   BSTR path = SysAllocStringByteLen("part.stl", 8);
  *   stl_SetGradientDir(&dir);
  *   stl_LoadObjectFromFile(&path);  SysFreeString(path);
  *   stl_ResizeImage(&w, &h);
- *   stl_SetPointHighLow();  stl_CenterModel();  stl_ScaleToFit();
- *   stl_RotateAboutXAxis(&half_turn);
+ *   stl_SetPointHighLow();  stl_CenterModel();  kelvra_scale_to_fit();
+ *   kelvra_reflect_y();             // seen from +z, +x right, +y up
  *   stl_Render(&s);                 // the frame is now in s.TargetDC
  *
  * Every export takes pointers to the caller's variables and checks none of

@@ -174,6 +174,7 @@ inline Corner corner(const TrianglePass& f, int32_t point) {
             prefetch(f.corner_bytes + corner_index(next.P3, f.n) * f.corner_stride);
             if (f.lit && file) prefetch(f.shade_of_file + k);
             if (f.overhang && file) prefetch(f.overhang_of_file + k);
+            if (f.cut && f.cut->file_away && file) prefetch(f.cut->file_away + k);
         }
     }
 }

@@ -62,9 +62,23 @@ int32_t measure_section(const Store& st, int32_t axis, double at, kelvra_section
     const Plane plane{axis - 1, at};
     try {
         const PointRecord* points = st.points.data();
-        const std::vector<Segment> cuts =
-            slice(points, st.point_count, st.triangles.data(), st.triangle_count, plane,
-                  built_coordinates(st, plane.axis));
+        const float* w = built_coordinates(st, plane.axis);
+        // A file's triangles alone are cut by file triangle, reading w in order.
+        static uint64_t checked_serial = 0;
+        static const void* checked_triangles = nullptr;
+        static bool file_only = false;
+        if (checked_serial != st.built_serial || checked_triangles != st.triangles.data()) {
+            file_only = file_triangles_only(st.triangles.data(), st.triangle_count, st.point_count);
+            checked_serial = st.built_serial;
+            checked_triangles = st.triangles.data();
+        }
+        std::vector<Segment> cuts;
+        if (file_only && w) {
+            std::vector<uint8_t> away(static_cast<std::size_t>(st.point_count) / 3 + 1);
+            cuts = slice_file_triangles(w, st.point_count, plane, false, away.data());
+        } else {
+            cuts = slice(points, st.point_count, st.triangles.data(), st.triangle_count, plane, w);
+        }
         const Figures f = measure(points, chain(points, cuts), plane);
         out.area = f.area;
         out.perimeter = f.perimeter;
