@@ -8,7 +8,7 @@
 // on and marked on its triangles.
 #pragma once
 
-#include "mesh/faults.h"
+#include "report/faults.h"
 
 #include <kelvra/kelvra.h>
 

@@ -1,6 +1,6 @@
 // The fault pass over small indexed meshes: boxes closed, open, joined at an
 // edge and with a facet turned over.
-#include "mesh/faults.h"
+#include "report/faults.h"
 
 #include <algorithm>
 #include <array>
