@@ -90,7 +90,8 @@ bool read_at(int fd, unsigned char* out, std::size_t length, uint64_t offset) {
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    std::memset(out + done, 0, length - done);
+    // An empty file's empty buffer may have no address at all.
+    if (done < length) std::memset(out + done, 0, length - done);
     return true;
 }
 
