@@ -55,7 +55,9 @@ std::string readable_count(int64_t count) {
 
 std::string missing_volume_reason(const kelvra_mesh_report& r) {
     if (r.solid) return {};
-    if (r.facets == r.nan_facets || r.open_edges || r.non_manifold_edges) return "not closed";
+    // Facets without edges (all degenerate) bound nothing: no surface closes.
+    if (r.facets == r.nan_facets || r.edges == 0 || r.open_edges || r.non_manifold_edges)
+        return "not closed";
     return "not consistently oriented";
 }
 
@@ -86,6 +88,8 @@ std::string mesh_verdict(const kelvra_mesh_report& r) {
         if (r.volume < 0) head += ", but inside out (every facet faces inward)";
     } else if (r.open_edges || r.non_manifold_edges) {
         head = "not closed: " + joined(edges, ", ");
+    } else if (r.edges == 0) {
+        head = "not closed: no facet has an area";
     } else {
         head = "closed but not consistently oriented: " + joined(edges, ", ");
     }

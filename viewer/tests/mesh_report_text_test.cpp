@@ -53,6 +53,12 @@ TEST(MeshReportText, Verdicts) {
     EXPECT_EQ(mesh_verdict(r), "not closed: 1 open edge (holes), 2 edges shared by three or more "
                                "facets; 1 degenerate facet, 4 duplicate facets");
 
+    // Only degenerate facets: no edge to join them, so nothing closes.
+    r = kelvra_mesh_report{};
+    r.facets = r.degenerate_facets = 1, r.vertices = 2, r.has_box = 1;
+    EXPECT_EQ(mesh_verdict(r), "not closed: no facet has an area; 1 degenerate facet");
+    EXPECT_EQ(missing_volume_reason(r), "not closed");
+
     EXPECT_EQ(mesh_verdict(kelvra_mesh_report{}), "empty: no facets");
     r = kelvra_mesh_report{};
     r.facets = r.nan_facets = 2, r.nan_corners = 5;
