@@ -27,7 +27,8 @@ set_target_properties(kelvra kelvra_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS kelvra_viewer_installed kelvra-render kelvra-info RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelvra kelvra_platform LIBRARY DESTINATION ${KELVRA_INSTALL_LIBDIR}
   COMPONENT kelvra NAMELINK_COMPONENT dev)
-install(FILES engine/include/kelvra/kelvra.h platform/include/kelvra/platform.h
+install(FILES engine/include/kelvra/kelvra.h engine/include/kelvra/extensions.h
+  platform/include/kelvra/platform.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kelvra COMPONENT dev)
 # The prefix from the file's own place, so that it holds wherever the tree is
 # installed (the package's /usr as well as the configured prefix).

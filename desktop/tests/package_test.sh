@@ -64,7 +64,7 @@ done
 [ "$(dpkg-deb -f "$dev" Depends)" = "kelvra (= $version)" ] ||
   fail "kelvra-dev Depends: $(dpkg-deb -f "$dev" Depends)"
 dev_contents=$(dpkg-deb -c "$dev" | awk '{print $6}')
-for file in include/kelvra/kelvra.h include/kelvra/platform.h lib/$multiarch/pkgconfig/kelvra.pc \
+for file in include/kelvra/kelvra.h include/kelvra/extensions.h include/kelvra/platform.h lib/$multiarch/pkgconfig/kelvra.pc \
   lib/$multiarch/libkelvra.so lib/$multiarch/libkelvra-platform.so; do
   grep -qx "\./usr/$file" <<<"$dev_contents" || fail "kelvra-dev lacks /usr/$file"
 done

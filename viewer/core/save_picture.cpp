@@ -2,6 +2,7 @@
 
 #include "core/captions.h"
 
+#include <platform/ascii.h>
 #include <platform/services.h>
 #include <platform/text_field.h>
 
@@ -30,9 +31,7 @@ std::optional<PictureFormat> picture_format(std::string& path) {
         path += ".png";
         return PictureFormat::Png;
     }
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string extension = platform::ascii_lower(name.substr(dot + 1));
     if (extension == "png") return PictureFormat::Png;
     if (extension == "jpg" || extension == "jpeg") return PictureFormat::Jpeg;
     return std::nullopt;

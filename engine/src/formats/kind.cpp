@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <platform/ascii.h>
 #include <string>
 
 namespace engine::formats {
@@ -65,8 +66,7 @@ Kind kind_of_extension(std::string_view path) {
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return Kind::none;
-    std::string ext(name.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string ext = platform::ascii_lower(name.substr(dot + 1));
     if (ext == "stl" || ext == "stla" || ext == "stlb") return Kind::stl;
     if (ext == "3mf") return Kind::three_mf;
     if (ext == "obj") return Kind::obj;
