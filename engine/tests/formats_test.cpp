@@ -226,6 +226,8 @@ TEST_F(Formats, BrokenFilesSayWhatAndWhereAndLeaveTheStoreAlone) {
         {"index.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",
          "line 4: a face names vertex 4, but the file has 3 vertices"},
         {"zero.obj", "v 0 0 0\nf 0 1 2\n", "line 2: a face names vertex 0"},
+        {"far.obj", "v 0 0 0\nf -4 -2 -7777777777777777771\n",
+         "line 2: a face names a vertex number beyond any model's vertices"},
         {"two.obj", "v 0 0 0\nv 1 0 0\n\nf 1 2\n", "line 4: a face needs three corners"},
         {"coordinate.obj", "v 0 0 0\nv 1 zero 0\n", "line 2: a vertex needs three numbers"},
         {"back.obj", "v 0 0 0\nf -1 -2 -3\n", "line 2: a face names vertex"},

@@ -5,6 +5,7 @@
 #include "readers.h"
 #include "text.h"
 
+#include <cstdint>
 #include <new>
 #include <omp.h>
 #include <string>
@@ -33,6 +34,12 @@ bool read_face(const char* p, const char* e, PolygonPiece& out, PieceError& erro
         }
         if (index == 0) {
             error.what = "a face names vertex 0 (they count from 1)";
+            return false;
+        }
+        // Beyond what a model can hold, and far enough out to overflow the
+        // relative form below.
+        if (index > INT32_MAX || index < -int64_t{INT32_MAX}) {
+            error.what = "a face names a vertex number beyond any model's vertices";
             return false;
         }
         out.corners.push_back(index > 0 ? index - 1 : kRelative + vertices + index);
