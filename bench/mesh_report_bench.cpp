@@ -10,6 +10,7 @@
 // the store at the report's peak, all of it given back after.
 // Exits with status 3 when a target is missed.
 #include "measure.h"
+#include "programs.h"
 #include "torus.h"
 
 #include <algorithm>
@@ -84,17 +85,6 @@ double run_program(const std::vector<std::string>& args, double* peak = nullptr)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
-bool found_on_path(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    for (std::size_t at = 0; at <= rest.size();) {
-        const std::size_t end = std::min(rest.find(':', at), rest.size());
-        if (::access((rest.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,7 +146,7 @@ int main(int argc, char** argv) {
     }
     std::printf("kelvra-info %6.1f bytes a facet at its peak   target <= 60: %s\n",
                 info_peak / facets, verdict(info_peak / facets <= 60));
-    if (!found_on_path("admesh")) {
+    if (!bench::found_on_path("admesh")) {
         std::printf(
             "\nadmesh is not installed (Debian package admesh): no end-to-end comparison\n");
         return all_met ? 0 : 3;

@@ -9,6 +9,7 @@
 // turned a little. Picks snap to corners within 8 pixels, as the viewer's,
 // at positions spread over the frame. Target: with the record, no pick over
 // 10 ms. Exit status 3 when it is missed.
+#include "frames.h"
 #include "measure.h"
 #include "torus.h"
 
@@ -70,34 +71,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return 1;
     }
-    int32_t direction = 3;
-    stl_SetGradientDir(&direction);
-    BSTR text = SysAllocStringByteLen(path.data(), static_cast<uint32_t>(path.size()));
-    stl_LoadObjectFromFile(&text);
-    SysFreeString(text);
-    const int64_t facets = stl_GetTriangleCount();
+    const int64_t facets = bench::load_stl(path);
     if (facets < 1) {
         std::fprintf(stderr, "%s did not load\n", path.c_str());
         return 1;
     }
-    int32_t w = kWidth, h = kHeight;
-    stl_ResizeImage(&w, &h);
-    stl_SetPointHighLow();
-    stl_CenterModel();
-    stl_ScaleToFit();
-    float tilt = 0.6f;
-    stl_RotateAboutXAxis(&tilt);
+    bench::fit_and_tilt(kWidth, kHeight, 0.6f);
 
     const uint32_t dc = kelvra_dc_create(kWidth, kHeight);
-    RenderSettings s{};
-    s.TargetDC = dc;
-    s.Details = 3;
-    s.Gradient = 1;
-    s.BackFaceCull = 1;
-    s.DepthSort = 1;
-    s.SurfaceLines = 1;
-    s.GradientDir = 3;
-    s.PointSize = 2;
+    RenderSettings s = bench::viewer_frame(dc);
 
     std::mt19937 random(1);
     std::uniform_real_distribution<float> across(0, kWidth), down(0, kHeight);

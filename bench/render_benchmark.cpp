@@ -9,6 +9,7 @@
 // threads spinning throughout, as busy programs beside the viewer would (the
 // floors then suffer too: compare frame times with and without).
 #include "canvas.h"
+#include "frames.h"
 #include "measure.h"
 #include "store.h"
 
@@ -181,27 +182,7 @@ double frame_ms(RenderSettings& s, int frames, bool turning) {
         t.push_back(ms_since(start));
     }
     kelvra_set_turning(0);
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-// The viewer's defaults in `details` mode, over a picture or not.
-RenderSettings default_frame(uint32_t target, int32_t details, int32_t picture) {
-    RenderSettings s{};
-    s.TargetDC = target;
-    s.Details = details;
-    s.Gradient = 1;
-    s.PointColor = 16711680;
-    s.TriangleColor = 128;
-    s.BGColor = 13882323;
-    s.BackFaceCull = 1;
-    s.DepthSort = 1;
-    s.PointSize = 2;
-    s.SurfaceLines = 1;
-    s.GradientDir = 3;
-    s.ShowBGImage = picture;
-    s.BGImageFit = 1;
-    return s;
+    return bench::median(t);
 }
 
 // Threads that keep cores busy for as long as they exist.
@@ -224,16 +205,11 @@ class Busy {
     std::vector<std::thread> threads_;
 };
 
-double median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
 // Lit shading against the same turning frames unlit, in alternating rounds
 // so that both meet the machine in the same state.
 void shaded_against_flat(uint32_t target, int32_t details, const char* name, int frames,
                          double floor) {
-    RenderSettings s = default_frame(target, details, 0);
+    RenderSettings s = bench::viewer_frame(target, details, 0);
     std::vector<double> flat, lit;
     for (int round = 0; round < 5; ++round) {
         kelvra_set_shading(KELVRA_SHADING_NONE);
@@ -242,7 +218,7 @@ void shaded_against_flat(uint32_t target, int32_t details, const char* name, int
         lit.push_back(frame_ms(s, frames, true));
     }
     kelvra_set_shading(KELVRA_SHADING_NONE);
-    const double f = median(flat), l = median(lit);
+    const double f = bench::median(flat), l = bench::median(lit);
     std::printf("  %-22s %9.2f ms  %5.2f x read pass  %5.3f x unshaded (%.2f ms)\n", name, l,
                 l / floor, l / f, f);
 }
@@ -267,7 +243,7 @@ void print_check_against_plain(uint32_t target, int frames, double floor) {
     kelvra_fault_places(&open, &non_manifold, &flipped);
     std::printf("  print check on the torus damaged: %lld open edges, %lld flipped facets\n",
                 static_cast<long long>(open), static_cast<long long>(flipped));
-    RenderSettings s = default_frame(target, KELVRA_DETAILS_SURFACES, 0);
+    RenderSettings s = bench::viewer_frame(target, KELVRA_DETAILS_SURFACES, 0);
     const struct {
         const char* name;
         double overhang;
@@ -285,7 +261,7 @@ void print_check_against_plain(uint32_t target, int frames, double floor) {
             kelvra_show_faults(c.faults);
             checked.push_back(frame_ms(s, frames, true));
         }
-        const double p = median(plain), k = median(checked);
+        const double p = bench::median(plain), k = bench::median(checked);
         std::printf("  %-22s %9.2f ms  %5.2f x read pass  %5.3f x plain (%.2f ms)\n", c.name, k,
                     k / floor, k / p, p);
     }
@@ -333,13 +309,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot build %lld facets\n", static_cast<long long>(facets));
             return 1;
         }
-        int32_t w = kWidth, h = kHeight;
-        stl_ResizeImage(&w, &h);
-        stl_SetPointHighLow();
-        stl_CenterModel();
-        stl_ScaleToFit();
-        float turn = 3.1415927f + 0.6f;
-        stl_RotateAboutXAxis(&turn);
+        bench::fit_and_tilt(kWidth, kHeight, 3.1415927f + 0.6f);
 
         // The first frame with the viewer's defaults: what it holds at its
         // peak and keeps afterwards, beyond the store and what the program
@@ -347,7 +317,7 @@ int main(int argc, char** argv) {
         const uint64_t store_bytes = store().points.size() * sizeof(PointRecord) +
                                      store().triangles.size() * sizeof(TriangleRecord);
         bench::restart_peak();
-        RenderSettings first = default_frame(target, 3, 0);
+        RenderSettings first = bench::viewer_frame(target, 3, 0);
         stl_Render(&first);
         const double kept =
             double(bench::status_bytes("VmRSS")) - double(base) - double(store_bytes);
@@ -368,7 +338,7 @@ int main(int argc, char** argv) {
         const int frames = facets >= 5'000'000 ? 5 : 15;
         for (const Mode& m : modes) {
             if (std::string(m.name).find(only) == std::string::npos) continue;
-            RenderSettings s = default_frame(target, m.details, m.picture);
+            RenderSettings s = bench::viewer_frame(target, m.details, m.picture);
             const double ms = frame_ms(s, frames, m.turning);
             std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", m.name, ms, ms / floor);
         }

@@ -11,6 +11,7 @@
 //     section), beside turning frames.
 // Then the section's figures (what the viewer's readout measures after a
 // move). The target: a moving plane within 1.5 x its plain frame.
+#include "frames.h"
 #include "measure.h"
 #include "torus.h"
 
@@ -30,27 +31,6 @@ constexpr int32_t kWidth = 1280, kHeight = 800;
 double ms_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-double median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-RenderSettings viewer_defaults(uint32_t target) {
-    RenderSettings s{};
-    s.TargetDC = target;
-    s.Details = KELVRA_DETAILS_SURFACES;
-    s.Gradient = 1;
-    s.PointColor = 16711680;
-    s.TriangleColor = 128;
-    s.BGColor = 13882323;
-    s.BackFaceCull = 1;
-    s.DepthSort = 1;
-    s.PointSize = 2;
-    s.SurfaceLines = 1;
-    s.GradientDir = 3;
-    return s;
 }
 
 struct Plane {
@@ -97,7 +77,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const uint32_t target = kelvra_dc_create(kWidth, kHeight);
-    RenderSettings s = viewer_defaults(target);
+    RenderSettings s = bench::viewer_frame(target);
     stl_Render(&s); // before any model: only takes the target
     kelvra_load_result loaded{};
     kelvra_load_file(path.c_str(), &loaded);
@@ -105,13 +85,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "section_bench: %s: %s\n", path.c_str(), loaded.message);
         return 1;
     }
-    int32_t w = kWidth, h = kHeight;
-    stl_ResizeImage(&w, &h);
-    stl_SetPointHighLow();
-    stl_CenterModel();
-    stl_ScaleToFit();
-    float tilt = 3.1415927f + 0.6f;
-    stl_RotateAboutXAxis(&tilt);
+    bench::fit_and_tilt(kWidth, kHeight, 3.1415927f + 0.6f);
 
     kelvra_mesh_report report{};
     kelvra_measure_mesh(&report);
@@ -129,7 +103,7 @@ int main(int argc, char** argv) {
             frames_into(s, frames, turning, nullptr, plain);
             frames_into(s, frames, turning, &plane, cut);
         }
-        const double p = median(plain), c = median(cut);
+        const double p = bench::median(plain), c = bench::median(cut);
         const bool ok = c <= 1.5 * p;
         failed += !ok;
         std::printf("  %-28s %9.2f ms\n", turning ? "turning, plain" : "standing, plain", p);
@@ -145,7 +119,7 @@ int main(int argc, char** argv) {
         kelvra_measure_section(KELVRA_SECTION_Z, plane.at, &f);
         measured.push_back(ms_since(start));
     }
-    std::printf("  %-28s %9.2f ms\n", "the section's figures", median(measured));
+    std::printf("  %-28s %9.2f ms\n", "the section's figures", bench::median(measured));
     kelvra_dc_destroy(target);
     return failed ? 3 : 0;
 }

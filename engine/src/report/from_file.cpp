@@ -21,6 +21,7 @@ namespace {
 using namespace report;
 
 constexpr int64_t kPieceFacets = 8192;
+constexpr int64_t kAhead = 6; // facets between a slot's prefetch and its use
 
 // Every facet record's corners into the mesh, in parallel pieces, each read
 // into its thread's buffer (bytes beyond the end of the file read as
@@ -44,9 +45,18 @@ bool read_corners(const stl::File& file, IndexedMesh& mesh, VertexTable& table) 
                 std::memset(records.data(), 0, length);
             else if (!stl::read_at(file.fd, records.data(), length, begin))
                 failed.store(true, std::memory_order_relaxed);
+            auto corners_of = [&](int64_t f, float(&v)[9]) {
+                std::memcpy(v, records.data() + stl::kRecordBytes * (f - first) + 12, sizeof v);
+            };
             for (int64_t f = first; f < last; ++f) {
                 float v[9];
-                std::memcpy(v, records.data() + stl::kRecordBytes * (f - first) + 12, sizeof v);
+                // The table's slots of a facet a few ahead, asked for now.
+                if (f + kAhead < last) {
+                    corners_of(f + kAhead, v);
+                    for (int c = 0; c < 3; ++c)
+                        table.prefetch(key_of(v[3 * c], v[3 * c + 1], v[3 * c + 2]));
+                }
+                corners_of(f, v);
                 for (int c = 0; c < 3; ++c) {
                     const Key key = key_of(v[3 * c], v[3 * c + 1], v[3 * c + 2]);
                     corners[3 * f + c] = finite_key(key) ? table.vertex_of(key, ids) : kNone;
@@ -62,11 +72,9 @@ bool read_corners(const stl::File& file, IndexedMesh& mesh, VertexTable& table) 
 LoadResult read_binary_job(std::string_view path, MeshJob& job) {
     using namespace stl;
     File file;
-    if (const char* error = open_model(path, file))
-        return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, error);
     unsigned char head[kHeaderBytes];
-    if (!read_at(file.fd, head, sizeof head, 0))
-        return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
+    if (LoadResult opened = open_with_header(path, file, head); opened.status != KELVRA_LOAD_OK)
+        return opened;
     // What the file holds, whatever its count says.
     const LoadResult judged = stl::judge_declared_count(file.size, head);
     if (judged.status == KELVRA_LOAD_NOT_A_MODEL) return file.close(), judged;

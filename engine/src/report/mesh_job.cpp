@@ -46,6 +46,7 @@ int running = 0;
 // The corners' point numbers replaced by vertex ids, the points' positions
 // taken into the mesh. False when memory is short.
 bool index_points(MeshJob& job) {
+    constexpr int64_t kAhead = 16; // corners between a slot's prefetch and its use
     IndexedMesh& mesh = job.mesh;
     const int64_t n = 3 * mesh.facets;
     VertexTable table;
@@ -58,6 +59,10 @@ bool index_points(MeshJob& job) {
         VertexTable::Ids ids;
 #pragma omp for schedule(dynamic, 8192)
         for (int64_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const uint32_t a = corners[i + kAhead];
+                if (a <= last) table.prefetch(key_of(points[a].X0, points[a].Y0, points[a].Z0));
+            }
             const uint32_t c = corners[i];
             if (c > last) {
                 corners[i] = kNone; // names no point

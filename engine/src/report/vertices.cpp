@@ -39,7 +39,7 @@ uint32_t VertexTable::new_id(Ids& ids) {
 }
 
 uint32_t VertexTable::vertex_of(const Key& k, Ids& ids) {
-    uint64_t i = static_cast<uint64_t>((static_cast<unsigned __int128>(hash_of(k)) * size_) >> 64);
+    uint64_t i = slot_of(k);
     for (;;) {
         std::atomic_ref<uint32_t> slot(slots_[i]);
         uint32_t s = slot.load(std::memory_order_acquire);

@@ -54,10 +54,17 @@ class VertexTable {
     };
     // The vertex id of the position, a new one when it is new.
     uint32_t vertex_of(const Key& k, Ids& ids);
+    // Asks for the slot where `k` starts its search, ahead of vertex_of:
+    // the table is far larger than the caches, and a corner's slot is a
+    // miss of its own.
+    void prefetch(const Key& k) const { __builtin_prefetch(&slots_[slot_of(k)], 1); }
     // The table goes; the mesh keeps what the ids need.
     void finish();
 
   private:
+    uint64_t slot_of(const Key& k) const {
+        return static_cast<uint64_t>((static_cast<unsigned __int128>(hash_of(k)) * size_) >> 64);
+    }
     uint32_t new_id(Ids& ids);
     Buffer<uint32_t> slots_; // 0: empty, kBusy: being filled, else id + 1
     uint64_t size_ = 0;

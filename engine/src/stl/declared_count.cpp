@@ -48,13 +48,19 @@ LoadResult judge_declared_count(uint64_t size, const unsigned char* head) {
     return r;
 }
 
-LoadResult probe_declared_count(std::string_view path) {
-    File file;
+LoadResult open_with_header(std::string_view path, File& file, unsigned char* head) {
     if (const char* error = open_model(path, file))
         return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, error);
-    unsigned char head[kHeaderBytes];
-    if (!read_at(file.fd, head, sizeof head, 0))
+    if (!read_at(file.fd, head, kHeaderBytes, 0))
         return fail(file, KELVRA_LOAD_FILE_ERROR, kBinaryPrefix, kDeviceError);
+    return {};
+}
+
+LoadResult probe_declared_count(std::string_view path) {
+    File file;
+    unsigned char head[kHeaderBytes];
+    if (LoadResult opened = open_with_header(path, file, head); opened.status != KELVRA_LOAD_OK)
+        return opened;
     if (file.size >= 5 && begins_with_solid(head)) return LoadResult{};
     return judge_declared_count(file.size, head);
 }

@@ -22,6 +22,12 @@ LoadResult judge_declared_count(uint64_t size, const unsigned char* head);
 // its size says nothing of its facets. FILE_ERROR when it cannot be read.
 LoadResult probe_declared_count(std::string_view path);
 
+struct File;
+
+// Opens the file at `path` and reads its 84-byte header into `head`: OK, or
+// FILE_ERROR with the reason (the file then closed).
+LoadResult open_with_header(std::string_view path, File& file, unsigned char* head);
+
 inline constexpr const char* kNotAnStlFile = "Not an STL file";
 
 } // namespace engine::stl
