@@ -8,7 +8,8 @@
 //
 // With --start, the program's start instead: from process start to the first
 // picture of a torus file on screen, beside starts of the same program that
-// exit as soon as their window is shown, with that file and with none.
+// exit as soon as their window is shown, with that file and with none; each
+// on a quiet machine and with half the cores kept busy by other processes.
 //
 //   viewer_benchmark [facets]           (1000000 by default)
 //   viewer_benchmark --start [facets]   (100000 by default)
@@ -25,14 +26,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <kelvra/kelvra.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -134,8 +138,18 @@ int start_child(int argc, char** argv) {
                                   [&](viewer_qt::MainWindow& w) { probe.watch(w); });
 }
 
-// Milliseconds from spawning a child to its word.
-double time_start(const std::string& kind, const std::string& folder, const std::string& model) {
+// A start's time from spawning the child to its word, and the processor
+// time the child used on all its threads until it ended.
+struct StartTime {
+    double ms, cpu_ms;
+};
+
+double cpu_ms(const rusage& r) {
+    auto ms = [](const timeval& t) { return 1e3 * double(t.tv_sec) + 1e-3 * double(t.tv_usec); };
+    return ms(r.ru_utime) + ms(r.ru_stime);
+}
+
+StartTime time_start(const std::string& kind, const std::string& folder, const std::string& model) {
     int fds[2];
     if (::pipe(fds) != 0) std::exit(1);
     const std::string fd = std::to_string(fds[1]);
@@ -153,14 +167,64 @@ double time_start(const std::string& kind, const std::string& folder, const std:
     const double ms = ms_since(start);
     ::close(fds[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage used{};
+    ::wait4(child, &status, 0, &used);
     if (!told) {
         std::fprintf(stderr, "the %s start ended without showing it\n", kind.c_str());
         std::exit(1);
     }
-    return ms;
+    return {ms, cpu_ms(used)};
 }
 
+// Processes that each keep one core busy while they run, on every other core
+// this program may use: the other programs of a busy desktop. They are
+// stopped between the busy starts.
+class BusyCores {
+  public:
+    BusyCores() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) std::exit(1);
+        std::vector<int> cores;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+        cores_ = static_cast<int>(cores.size());
+        for (std::size_t i = 1; i < cores.size(); i += 2) {
+            const pid_t pid = ::fork();
+            if (pid < 0) std::exit(1);
+            if (pid == 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cores[i], &one);
+                sched_setaffinity(0, sizeof one, &one);
+                for (;;) asm volatile("");
+            }
+            ::kill(pid, SIGSTOP);
+            pids_.push_back(pid);
+        }
+    }
+    ~BusyCores() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+    void run(bool busy) {
+        for (pid_t pid : pids_) ::kill(pid, busy ? SIGCONT : SIGSTOP);
+        // Lets the scheduler settle them on their cores before the start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    int busy() const { return static_cast<int>(pids_.size()); }
+    int cores() const { return cores_; }
+
+  private:
+    int cores_ = 0;
+    std::vector<pid_t> pids_;
+};
+
+// Every start quiet and again with half the cores busy, one of each per
+// round, so that both columns see the same machine.
 int start_benchmark(long facets, const fs::path& root) {
     const fs::path model = root / "torus.stl";
     write_torus(model, facets);
@@ -168,29 +232,47 @@ int start_benchmark(long facets, const fs::path& root) {
     struct Start {
         const char* what;
         std::string kind, model;
-        std::vector<double> ms = {};
+        std::vector<double> ms[2] = {}, cpu_ms[2] = {};
     } starts[] = {
         {"window shown, no model  (floor)", "window", ""},
         {"window shown, torus file       ", "window", model.string()},
         {"first picture of the torus     ", "picture", model.string()},
     };
+    BusyCores others;
     const int runs = 21;
-    // One of each per round, so that all see the same machine; the first
-    // round warms the caches and is not counted.
+    // The first round warms the caches and is not counted.
     for (int i = 0; i <= runs; ++i)
-        for (Start& s : starts) {
-            const double ms = time_start(s.kind, folder, s.model);
-            if (i > 0) s.ms.push_back(ms);
+        for (int busy = 0; busy < 2; ++busy) {
+            others.run(busy == 1);
+            for (Start& s : starts) {
+                const StartTime t = time_start(s.kind, folder, s.model);
+                if (i == 0) continue;
+                s.ms[busy].push_back(t.ms);
+                s.cpu_ms[busy].push_back(t.cpu_ms);
+            }
         }
-    std::printf("start of the program, %ld-facet torus, platform %s, median (range) of %d\n",
-                facets, std::getenv("QT_QPA_PLATFORM"), runs);
-    const double floor = median(starts[0].ms);
+    others.run(false);
+    std::printf("start of the program, %ld-facet torus, platform %s, median (range) of %d;\n"
+                "busy: %d of the %d cores kept busy by other processes\n",
+                facets, std::getenv("QT_QPA_PLATFORM"), runs, others.busy(), others.cores());
+    std::printf("%-31s %-34s %s\n", "", "quiet", "busy");
     for (const Start& s : starts) {
-        const auto [low, high] = std::minmax_element(s.ms.begin(), s.ms.end());
-        std::printf("%s %8.1f ms (%.1f - %.1f)   %.2fx the floor\n", s.what, median(s.ms), *low,
-                    *high, median(s.ms) / floor);
+        std::printf("%s", s.what);
+        for (int busy = 0; busy < 2; ++busy) {
+            const auto [low, high] = std::minmax_element(s.ms[busy].begin(), s.ms[busy].end());
+            std::printf("  %7.1f ms (%6.1f-%6.1f) cpu %6.1f", median(s.ms[busy]), *low, *high,
+                        median(s.cpu_ms[busy]));
+        }
+        std::printf("\n");
     }
-    return 0;
+    const Start& picture = starts[2];
+    const double quiet = median(picture.ms[0]), busy = median(picture.ms[1]);
+    const double floor = median(starts[0].ms[0]);
+    std::printf("first picture, quiet: %.2fx the floor\n", quiet / floor);
+    const bool met = busy <= 1.5 * quiet;
+    std::printf("first picture, busy: %.2fx quiet (target <= 1.5x): %s\n", busy / quiet,
+                met ? "met" : "missed");
+    return met ? 0 : 3;
 }
 
 } // namespace

@@ -11,8 +11,13 @@ namespace engine {
 // Shows "Out of memory" in the message box.
 void report_out_of_memory();
 
+// Sizes the calling thread's parallel steps to the engine's team (team.h),
+// so that a busy machine's held-up threads do not hold up the export.
+void use_team_threads();
+
 template <class Body> void guarded(Body body) noexcept {
     try {
+        use_team_threads();
         body();
     } catch (const std::bad_alloc&) {
         report_out_of_memory();
@@ -27,6 +32,7 @@ template <class Body> void guarded(Body body) noexcept {
 // exception becomes `failed`, and no message box is shown.
 template <class Result, class Body> Result guarded_or(Result failed, Body body) noexcept {
     try {
+        use_team_threads();
         return body();
     } catch (...) {
         return failed;

@@ -1,12 +1,14 @@
-// How many threads a frame's parallel regions use.
+// How many threads the engine's parallel steps use.
 //
 // A desktop runs other programs beside the viewer. When they keep the cores
 // busy, some threads of a full team wait for a core, and every barrier waits
-// for them: a frame of a few milliseconds takes tens. The team notices
-// threads that start a region late and drops that many; after some frames
-// that run on time it tries one thread more, waiting twice as long before
-// the next try each time one fails, so that it settles at the cores the
-// system actually gives without stalling every few frames to find out.
+// for them: a frame of a few milliseconds takes tens. The team starts at the
+// cores nobody else runs on, notices threads that start a frame's region
+// late and drops that many; after some frames that run on time it tries one
+// thread more, waiting twice as long before the next try each time one
+// fails, so that it settles at the cores the system actually gives without
+// stalling every few frames to find out. Every export runs its other steps
+// (a load, a transform, the colours) on as many threads.
 //
 //   Team& team = render_team();
 //   team.start_region();
@@ -19,6 +21,8 @@
 //   ...
 //   team.end_frame();
 #pragma once
+
+#include "free_cores.h"
 
 #include <algorithm>
 #include <omp.h>
@@ -36,9 +40,18 @@ class Team {
     // two threads still finish a frame sooner than one, however late one is.
     static constexpr int kFewest = 2;
 
-    Team() : most_(omp_get_max_threads()), size_(most_), arrivals_(most_) {}
+    Team()
+        : most_(omp_get_max_threads()),
+          size_(std::clamp(free_cores(), std::min(most_, kFewest), most_)), arrivals_(most_) {}
 
     int size() const { return size_; }
+    // Grows the team to `free` cores, where that is more than it has.
+    void take_free_cores(int free) {
+        if (std::min(free, most_) <= size_) return;
+        size_ = std::min(free, most_);
+        trying_ = false;
+        clean_ = 0;
+    }
     // The largest the team gets.
     int most() const { return most_; }
 
