@@ -21,7 +21,7 @@ void use_team_threads() {
     // The team shrinks when frames see threads held up, and grows only a
     // thread at a time on frames that run on time; cores that come free
     // meanwhile (a build beside the viewer ends) are taken at the next look.
-    static Clock::time_point looked = Clock::now();
+    thread_local Clock::time_point looked = Clock::now();
     if (const Clock::time_point now = Clock::now(); now - looked > std::chrono::seconds(1)) {
         team.take_free_cores(free_cores());
         looked = now;

@@ -25,6 +25,7 @@
 #include "free_cores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <omp.h>
 #include <vector>
 
@@ -44,13 +45,16 @@ class Team {
         : most_(omp_get_max_threads()),
           size_(std::clamp(free_cores(), std::min(most_, kFewest), most_)), arrivals_(most_) {}
 
-    int size() const { return size_; }
-    // Grows the team to `free` cores, where that is more than it has.
+    int size() const { return size_.load(std::memory_order_relaxed); }
+    // Grows the team to `free` cores, where that is more than it has. Any
+    // thread may call it (a report runs on a thread of its own); the rest of
+    // the team is the frames' thread's.
     void take_free_cores(int free) {
-        if (std::min(free, most_) <= size_) return;
-        size_ = std::min(free, most_);
-        trying_ = false;
-        clean_ = 0;
+        const int wanted = std::min(free, most_);
+        int now = size();
+        while (now < wanted &&
+               !size_.compare_exchange_weak(now, wanted, std::memory_order_relaxed)) {
+        }
     }
     // The largest the team gets.
     int most() const { return most_; }
@@ -80,7 +84,7 @@ class Team {
         const int late = late_[late_.size() / 2];
         late_.clear();
         if (late > 0) {
-            size_ = std::max(std::min(most_, kFewest), size_ - late);
+            size_ = std::max(std::min(most_, kFewest), size() - late);
             if (trying_) grow_after_ = std::min(2 * grow_after_, kMostGrowAfter);
             trying_ = false;
             clean_ = 0;
@@ -88,7 +92,7 @@ class Team {
         }
         if (trying_) grow_after_ = std::max(kGrowAfter, grow_after_ / 2); // the try held
         trying_ = false;
-        if (size_ < most_ && ++clean_ >= grow_after_) {
+        if (size() < most_ && ++clean_ >= grow_after_) {
             ++size_;
             trying_ = true;
             clean_ = 0;
@@ -96,7 +100,8 @@ class Team {
     }
 
   private:
-    int most_, size_;
+    int most_;
+    std::atomic<int> size_;
     int clean_ = 0;               // frames on time since the last change
     int grow_after_ = kGrowAfter; // clean frames before the next try
     bool trying_ = false;         // the last frame added a thread
