@@ -18,7 +18,6 @@ void find_extent(Viewer& v, int32_t axis) {
     double low = std::numeric_limits<double>::infinity(), high = -low;
     const PointRecord* points = v.points;
     const int32_t n = points ? v.point_count : 0;
-#pragma omp parallel for reduction(min : low) reduction(max : high) if (n > 100000)
     for (int32_t i = 1; i <= n; ++i) {
         const PointRecord& p = points[i];
         const double w = axis == 1 ? p.X0 : axis == 2 ? p.Y0 : p.Z0;
