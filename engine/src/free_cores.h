@@ -8,9 +8,14 @@
 
 namespace engine {
 
-// The cores this process may run on, less the tasks of others that are
-// runnable now (shared out over all online cores when this process may use
-// only some of them); at least 1. Reads /proc/loadavg, so a few microseconds.
+// The cores this process may run on, less the tasks of other processes that
+// are runnable now (shared out over all online cores when this process may
+// use only some of them); at least 1. Reads /proc: tens of microseconds.
 int free_cores();
+
+// This process's threads that are runnable now, the caller among them (at
+// least 1): an OpenMP team that has just finished a step spins for a while,
+// and its threads are no other program's.
+long own_runnable_threads();
 
 } // namespace engine
