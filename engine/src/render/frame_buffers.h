@@ -54,6 +54,22 @@ struct Corner {
     float x, y;
 };
 
+// What the projection works out for a triangle of a file, in one cache
+// line, for the pass that makes the depth keys to read in the records' order.
+struct alignas(32) TriangleFacts {
+    float depth, facing;
+    Corner corner[3];
+};
+
+// A record on its way to its place in the depth order: with this frame's
+// Depth and Facing, and the corners its entry reads, in one cache line.
+struct alignas(64) MovingRecord {
+    TriangleRecord t;
+    uint32_t unused;
+    Corner corner[3];
+};
+static_assert(sizeof(MovingRecord) == 64);
+
 // Models whose triangle records take this many bytes or more give back, at
 // rest, what their frames need only while they are made: below it, a few
 // tens of megabytes at most, they keep it and save the next frame its faults.
@@ -66,7 +82,11 @@ struct RenderScratch {
     Scratch<float> depth_of_file_triangle, facing_of_file_triangle;
     Scratch<uint8_t> shade_of_file_triangle;    // with lit shading
     Scratch<uint8_t> overhang_of_file_triangle; // with overhangs shown
-    OverhangTest overhang_test{};               // of the last frame that showed them
+    // While a model turns, the depth-sorted frame's facts of its file
+    // triangles, and every record on its way to the new order.
+    Scratch<TriangleFacts> facts_of_file_triangle;
+    Scratch<MovingRecord> moving;
+    OverhangTest overhang_test{}; // of the last frame that showed them
     // The last frame met triangles whose corners lie apart; a file's model
     // has none.
     bool z_wanted = false;
@@ -95,6 +115,7 @@ struct RenderScratch {
         if (turning || !large_model) return;
         sorted.release(), keys.release(), keys_spare.release();
         corners.release(), z.release();
+        facts_of_file_triangle.release(), moving.release();
         if (draw_point_order) draw_point_order = nullptr, point_order_lost = true; // in the keys
     }
 
@@ -103,6 +124,7 @@ struct RenderScratch {
         z.release(), corners.release();
         depth_of_file_triangle.release(), facing_of_file_triangle.release();
         shade_of_file_triangle.release(), overhang_of_file_triangle.release();
+        facts_of_file_triangle.release(), moving.release();
         keys.release(), keys_spare.release(), sorted.release();
         std::vector<KeySummary>().swap(summaries);
         triangle_bins.release(), disc_bins.release();

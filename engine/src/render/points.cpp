@@ -4,6 +4,7 @@
 #include "prefetch.h"
 #include "section_cut.h"
 #include "shading.h"
+#include "stream_copy.h"
 #include "triangles.h"
 
 #include <algorithm>
@@ -42,10 +43,18 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
     const PointRecord &a = points[first], &b = points[first + 1], &c = points[first + 2];
     if (out.depth) out.depth[k] = depth_of(a.Z, b.Z, c.Z);
     bool drawn = true;
-    if (out.facing) {
+    if (out.facing || out.facts) {
         const float facing = facing_of({a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y});
-        out.facing[k] = facing;
-        drawn = faces_viewer(facing, out.reflected);
+        if (out.facing) out.facing[k] = facing;
+        if (out.facts) {
+            const TriangleFacts facts{
+                depth_of(a.Z, b.Z, c.Z), facing, {{a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y}}};
+            if (out.stream_facts)
+                stream_record(out.facts + k, facts);
+            else
+                out.facts[k] = facts;
+        }
+        if (out.cull) drawn = faces_viewer(facing, out.reflected);
     }
     // A culled triangle is never drawn: its shade is not needed.
     if (out.shade && drawn)
@@ -123,6 +132,7 @@ void project_points(PointRecord* points, int32_t n, const Projection& out) {
     const auto count = static_cast<std::size_t>(n);
     each_piece((count + 2) / 3, [&](std::size_t begin, std::size_t end, std::size_t) {
         for (std::size_t k = begin; k < end; ++k) project_triangle_of_points(points, count, k, out);
+        if (out.stream_facts) stream_fence();
     });
 }
 

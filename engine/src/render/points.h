@@ -14,12 +14,15 @@ namespace engine::drawing {
 
 // What the projection writes beside ScreenX and ScreenY; any may be null.
 struct Projection {
-    float* z = nullptr;          // records 0..N
-    Corner* corners = nullptr;   // records 0..N
-    float* depth = nullptr;      // file triangles 0..N/3-1
-    float* facing = nullptr;     // file triangles 0..N/3-1
-    uint8_t* shade = nullptr;    // file triangles 0..N/3-1: packed shade_weight, if drawn
-    uint8_t* overhang = nullptr; // file triangles 0..N/3-1: 1 for an overhang, if drawn
+    float* z = nullptr;             // records 0..N
+    Corner* corners = nullptr;      // records 0..N
+    float* depth = nullptr;         // file triangles 0..N/3-1
+    float* facing = nullptr;        // file triangles 0..N/3-1
+    TriangleFacts* facts = nullptr; // file triangles 0..N/3-1, in place of depth and facing
+    bool stream_facts = false;      // the facts written past the caches
+    bool cull = false;              // only triangles that face the viewer are drawn
+    uint8_t* shade = nullptr;       // file triangles 0..N/3-1: packed shade_weight, if drawn
+    uint8_t* overhang = nullptr;    // file triangles 0..N/3-1: 1 for an overhang, if drawn
     const OverhangTest* overhang_test = nullptr;
     bool reflected = false; // the view's parity: which sign of facing is drawn
 };

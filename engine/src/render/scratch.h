@@ -53,7 +53,7 @@ template <class T> class Scratch {
             const bool checked = bytes >= kCheckedFrom;
             if (checked && !fits_in_memory(bytes + memory_margin() + frame_promised()))
                 return nullptr;
-            void* block = std::malloc(bytes);
+            void* block = allocate(bytes);
             if (block == nullptr) return nullptr;
             if (checked) frame_promised() += bytes;
             advise_huge_pages(block, bytes);
@@ -70,6 +70,14 @@ template <class T> class Scratch {
     const T* data() const { return data_.get(); }
 
   private:
+    // Items aligned beyond what malloc promises (a record kept within one
+    // cache line) get their alignment.
+    static void* allocate(std::size_t bytes) noexcept {
+        if constexpr (alignof(T) > alignof(std::max_align_t))
+            return std::aligned_alloc(alignof(T),
+                                      (bytes + alignof(T) - 1) / alignof(T) * alignof(T));
+        return std::malloc(bytes);
+    }
     struct Free {
         void operator()(T* p) const { std::free(p); }
     };

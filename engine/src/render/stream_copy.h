@@ -44,4 +44,26 @@ inline void stream_copy(void* dst, const void* src, std::size_t bytes) {
 #endif
 }
 
+// Writes src to dst past the caches, where the processor can: for records
+// of whole 16-byte blocks, aligned to them, written one after another in
+// arrays too large for the caches. stream_fence() orders such writes before
+// what follows.
+template <class T> inline void stream_record(T* dst, const T& src) {
+    static_assert(sizeof(T) % 16 == 0 && alignof(T) >= 16);
+#if defined(__SSE2__)
+    auto* d = reinterpret_cast<__m128i*>(dst);
+    const auto* from = reinterpret_cast<const __m128i*>(&src);
+    for (std::size_t k = 0; k < sizeof(T) / 16; ++k)
+        _mm_stream_si128(d + k, _mm_loadu_si128(from + k));
+#else
+    *dst = src;
+#endif
+}
+
+inline void stream_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 } // namespace engine::drawing

@@ -47,6 +47,11 @@ struct TrianglePass {
     std::size_t corner_stride;
     const float* depth_of_file;
     const float* facing_of_file;
+    // While the model turns, in place of the two above: what the projection
+    // worked out of each triangle of a file; and every record, made ready by
+    // the keys pass, for the gather to take to its place (or both null).
+    const TriangleFacts* facts;
+    MovingRecord* moving;
     const uint8_t* shade_of_file; // with lit shading
     // The print check: overhangs in their colour (surfaces), and the marks
     // of the faults (lines and surfaces); both off by default.
@@ -78,22 +83,36 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
     if (sort) {
         keys = sc.keys.get(count);
         sc.keys_spare.get(count); // for the sort, asked for before the optional
-        projection.depth = sc.depth_of_file_triangle.get(file_triangles);
     }
-    if (cull) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     if (lit) projection.shade = sc.shade_of_file_triangle.get(file_triangles);
     projection.reflected = st.view.reflected != 0;
+    projection.cull = cull;
     if (surfaces && overhang_test(st, sc.overhang_test)) {
         projection.overhang_test = &sc.overhang_test;
         projection.overhang = sc.overhang_of_file_triangle.get(file_triangles);
     }
     // The bins come later, about one entry for each triangle drawn.
     frame_promised() += count / (cull ? 2 : 1) * sizeof(TriangleEntry);
+    // While the model turns, the keys pass, which reads the records in
+    // order, makes each ready with what its entry needs in one cache line, so
+    // that the gather in depth order reads that line alone and writes the
+    // record in its place: the projection's facts of a file's triangles in
+    // place of their depth and facing. At rest a large model keeps only those.
+    MovingRecord* moving = nullptr;
+    if (sort && (sc.turning || count * sizeof(TriangleRecord) < kKeptBelow)) {
+        moving = sc.moving.try_get(count);
+        projection.facts = moving ? sc.facts_of_file_triangle.try_get(file_triangles) : nullptr;
+        if (!projection.facts) moving = nullptr, sc.moving.release();
+        projection.stream_facts = file_triangles * sizeof(TriangleFacts) > kStreamFrom;
+    }
+    if (sort && !moving) projection.depth = sc.depth_of_file_triangle.get(file_triangles);
+    if (cull && !moving) projection.facing = sc.facing_of_file_triangle.get(file_triangles);
     // Then what only saves time, each read from the records where it does
     // not fit. Packed corners cost every point a write; a culled frame that
     // draws few of its triangles reads those few from the point records
-    // instead.
-    if (!cull || sc.corners_wanted)
+    // instead, and with the facts only the triangles apart from a file's
+    // read them, when the last frame met any.
+    if ((!cull || sc.corners_wanted) && (!moving || sc.z_wanted))
         projection.corners = sc.corners.try_get(static_cast<std::size_t>(n) + 1);
     // Z one by one only for keys of triangles whose corners lie apart, as the
     // last frame met; a frame that meets one unawares reads it from the point.
@@ -124,6 +143,8 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         projection.corners ? sizeof(Corner) : sizeof(PointRecord),
         projection.depth,
         projection.facing,
+        projection.facts,
+        moving,
         projection.shade,
         projection.overhang_test,
         projection.overhang,
@@ -131,7 +152,7 @@ TrianglePass plan_pass(Store& st, const RenderSettings& s, const Bands& bands, R
         shown_faults(st),
         keys,
         // Without room for a second copy the records are reordered in place.
-        sort ? sc.sorted.try_get(count) : nullptr,
+        sort && !moving ? sc.sorted.try_get(count) : nullptr,
         nullptr,
         &bands,
         projection.reflected,
@@ -252,50 +273,24 @@ inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy, uin
                     out.hi);
 }
 
-// Triangle i of the drawing order: its record with the new Depth and Facing,
-// into out[i] or else in place, and what it draws, staged for the bins.
-inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, TriangleRecord* out,
-                   Staged<TriangleEntry>& staged) {
-    fetch_ahead(f, i, end);
-    const uint32_t index = index_at(f, i);
-    TriangleRecord t = f.tris[index];
-    if (f.sort) t.Depth = float_of_key(f.order ? f.order[i].key : f.keys[i].key); // bit for bit
-    Corner p1{}, p2{}, p3{};
-    bool have_corners = false;
-    auto read_corners = [&] {
-        p1 = corner(f, t.P1), p2 = corner(f, t.P2), p3 = corner(f, t.P3);
-        have_corners = true;
-    };
+// What triangle t, with this frame's Depth and Facing, draws, staged for the
+// bins; corners(p1, p2, p3) reads its corners when they are needed.
+template <class Corners>
+inline bool entry_of(const TrianglePass& f, const TriangleRecord& t, Corners corners,
+                     Staged<TriangleEntry>& staged) {
     bool visible = true;
     const uint8_t marks = f.faults ? marks_of(f, t) : 0;
     if (f.cull) {
-        uint32_t k;
-        if (file_triangle(t, f.file_triangles, k)) {
-            t.Facing = f.facing_of_file[k];
-        } else {
-            read_corners();
-            t.Facing = facing_of(p1, p2, p3);
-        }
         visible = faces_viewer(t.Facing, f.reflected);
         // A facet wound against its shell shows from the side the shell faces.
         if (marks & kFlippedMark) visible = !visible && (t.Facing < 0 || t.Facing > 0);
-    }
-    if (out) {
-        out[i] = t;
-    } else {
-        // In place, values that did not change are not written, as in the
-        // projection.
-        TriangleRecord& r = f.tris[index];
-        if (f.sort && std::bit_cast<uint32_t>(r.Depth) != std::bit_cast<uint32_t>(t.Depth))
-            r.Depth = t.Depth;
-        if (f.cull && std::bit_cast<uint32_t>(r.Facing) != std::bit_cast<uint32_t>(t.Facing))
-            r.Facing = t.Facing;
     }
     const uint32_t edge_faults = uint32_t{marks & 0x3Fu} << kEdgeFaultShift;
     if (!visible && edge_faults == 0) return false;
     const CutSide side = f.cut ? f.cut->side_of(t) : CutSide::Kept;
     if (side == CutSide::Beyond) return false;
-    if (!have_corners) read_corners();
+    Corner p1, p2, p3;
+    corners(p1, p2, p3);
     uint32_t pixel =
         f.gradient ? canvas::pixel_of(static_cast<canvas::Colorref>(t.Color)) : f.uniform;
     if (marks & kFlippedMark)
@@ -316,6 +311,49 @@ inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, Triang
                        int64_t{std::max({q[0].y, q[1].y, q[2].y})} + 1, staged.lo, staged.hi);
 }
 
+// Triangle i of the drawing order: its record with the new Depth and Facing,
+// into out[i] or else in place, and what it draws, staged for the bins.
+inline bool gather(const TrianglePass& f, std::size_t i, std::size_t end, TriangleRecord* out,
+                   Staged<TriangleEntry>& staged) {
+    fetch_ahead(f, i, end);
+    const uint32_t index = index_at(f, i);
+    TriangleRecord t = f.tris[index];
+    if (f.sort) t.Depth = float_of_key(f.order ? f.order[i].key : f.keys[i].key); // bit for bit
+    Corner p1{}, p2{}, p3{};
+    bool have_corners = false;
+    auto read_corners = [&] {
+        p1 = corner(f, t.P1), p2 = corner(f, t.P2), p3 = corner(f, t.P3);
+        have_corners = true;
+    };
+    if (f.cull) {
+        uint32_t k;
+        if (file_triangle(t, f.file_triangles, k)) {
+            t.Facing = f.facing_of_file[k];
+        } else {
+            read_corners();
+            t.Facing = facing_of(p1, p2, p3);
+        }
+    }
+    if (out) {
+        out[i] = t;
+    } else {
+        // In place, values that did not change are not written, as in the
+        // projection.
+        TriangleRecord& r = f.tris[index];
+        if (f.sort && std::bit_cast<uint32_t>(r.Depth) != std::bit_cast<uint32_t>(t.Depth))
+            r.Depth = t.Depth;
+        if (f.cull && std::bit_cast<uint32_t>(r.Facing) != std::bit_cast<uint32_t>(t.Facing))
+            r.Facing = t.Facing;
+    }
+    return entry_of(
+        f, t,
+        [&](Corner& a, Corner& b, Corner& c) {
+            if (!have_corners) read_corners();
+            a = p1, b = p2, c = p3;
+        },
+        staged);
+}
+
 // Within a parallel region: every triangle of the drawing order gathered,
 // into out (or in place), and binned.
 void bin_all(const TrianglePass& f, BandBins<TriangleEntry>& bins, TriangleRecord* out) {
@@ -326,27 +364,56 @@ void bin_all(const TrianglePass& f, BandBins<TriangleEntry>& bins, TriangleRecor
     });
 }
 
-// The depth key of triangle i + 1, asking ahead for what later keys read.
+// The depth key of triangle i + 1, asking ahead for what later keys read;
+// with the moving records, triangle i + 1's made ready for the gather.
 inline uint32_t depth_key(const TrianglePass& f, std::size_t i, std::size_t end,
                           KeySummary& summary) {
     uint32_t k;
     if (i + kCornersAhead < end) {
         const TriangleRecord& next = f.tris[i + 1 + kCornersAhead];
         if (file_triangle(next, f.file_triangles, k)) {
-            prefetch(f.depth_of_file + k);
-        } else if (f.z) {
-            prefetch(f.z + corner_index(next.P1, f.n));
-            prefetch(f.z + corner_index(next.P3, f.n));
+            prefetch(f.facts ? static_cast<const void*>(f.facts + k) : f.depth_of_file + k);
+        } else {
+            const float* z = f.moving ? nullptr : f.z; // the moving record needs the corners
+            const char* at = z ? reinterpret_cast<const char*>(z) : f.corner_bytes;
+            const std::size_t stride = z ? sizeof(float) : f.corner_stride;
+            prefetch(at + corner_index(next.P1, f.n) * stride);
+            prefetch(at + corner_index(next.P3, f.n) * stride);
         }
     }
     const TriangleRecord& t = f.tris[i + 1];
-    if (file_triangle(t, f.file_triangles, k)) return sortable_key(f.depth_of_file[k]);
-    summary.corners_apart = true;
-    auto z_of = [&](int32_t point) {
-        const uint32_t at = corner_index(point, f.n);
-        return f.z ? f.z[at] : f.points[at].Z;
-    };
-    return sortable_key(depth_of(z_of(t.P1), z_of(t.P2), z_of(t.P3)));
+    MovingRecord m;
+    uint32_t key;
+    if (file_triangle(t, f.file_triangles, k)) {
+        if (!f.moving) return sortable_key(f.depth_of_file[k]);
+        const TriangleFacts& facts = f.facts[k];
+        key = sortable_key(facts.depth);
+        m.t = t;
+        if (f.cull) m.t.Facing = facts.facing;
+        // Those culled, with no faults shown, are never drawn.
+        if (!f.cull || f.faults || faces_viewer(facts.facing, f.reflected))
+            std::memcpy(m.corner, facts.corner, sizeof m.corner);
+        else
+            std::memset(m.corner, 0, sizeof m.corner);
+    } else {
+        summary.corners_apart = true;
+        auto z_of = [&](int32_t point) {
+            const uint32_t at = corner_index(point, f.n);
+            return f.z ? f.z[at] : f.points[at].Z;
+        };
+        key = sortable_key(depth_of(z_of(t.P1), z_of(t.P2), z_of(t.P3)));
+        if (!f.moving) return key;
+        m.t = t;
+        m.corner[0] = corner(f, t.P1), m.corner[1] = corner(f, t.P2), m.corner[2] = corner(f, t.P3);
+        if (f.cull) m.t.Facing = facing_of(m.corner[0], m.corner[1], m.corner[2]);
+    }
+    m.t.Depth = float_of_key(key); // bit for bit
+    m.unused = 0;
+    if (f.count * sizeof(MovingRecord) > kStreamFrom)
+        stream_record(f.moving + i, m);
+    else
+        f.moving[i] = m;
+    return key;
 }
 
 // Within a parallel region: the depth keys of every triangle.
@@ -355,6 +422,38 @@ void make_depth_keys(const TrianglePass& f, std::vector<KeySummary>& summaries) 
         KeySummary& summary = summaries[p];
         make_keys(f.keys, begin, end, summary,
                   [&](std::size_t i) { return depth_key(f, i, end, summary); });
+        stream_fence();
+    });
+}
+
+// Within a parallel region: the moving record of every triangle of the
+// drawing order written to its place and binned. Nothing else reads the
+// records meanwhile.
+void place_all(const TrianglePass& f, BandBins<TriangleEntry>& bins) {
+    each_piece(f.count, [&](std::size_t begin, std::size_t end, std::size_t p) {
+        bins.fill(p, begin, end, [&](std::size_t i, Staged<TriangleEntry>& staged) {
+            if (f.order && i + kRecordsAhead < end)
+                prefetch(f.moving + f.order[i + kRecordsAhead].index - 1);
+            const MovingRecord& m = f.moving[index_at(f, i) - 1];
+            f.tris[i + 1] = m.t;
+            return entry_of(
+                f, m.t,
+                [&](Corner& a, Corner& b, Corner& c) {
+                    a = m.corner[0], b = m.corner[1], c = m.corner[2];
+                },
+                staged);
+        });
+    });
+}
+
+// Every moving record to its place: after a piece short of memory for its
+// bins left some unplaced.
+void place_records(const TrianglePass& f) {
+    in_parallel(f.count, kParallelFrom, [&] {
+        each_piece(f.count, [&](std::size_t begin, std::size_t end, std::size_t) {
+            for (std::size_t i = begin; i < end; ++i)
+                f.tris[i + 1] = f.moving[index_at(f, i) - 1].t;
+        });
     });
 }
 
@@ -427,6 +526,11 @@ void gather_sorted(TrianglePass& f, RenderScratch& sc) {
     const std::size_t count = f.count;
     const bool streaming = count * sizeof(TriangleRecord) > kStreamFrom;
     BandBins<TriangleEntry>& bins = sc.triangle_bins;
+    if (f.moving) {
+        in_parallel(count, kParallelFrom, [&] { place_all(f, bins); });
+        if (bins.failed()) place_records(f);
+        return;
+    }
     if (f.order && !f.sorted) {
         // The new Depth and Facing are written into the records where they
         // lie; then the records take the new order.
