@@ -332,6 +332,14 @@ int main(int argc, char** argv) {
         std::printf("  %-22s %9.2f ms\n", "floor: clear frame", clear);
         std::printf("  %-22s %9.2f ms  %5.2f x read pass\n", "a frame's writes alone", writes,
                     writes / floor);
+        // What every turned frame must move: each point record read and
+        // written back (ScreenX, ScreenY), each triangle record read and
+        // written in the new order, and the frame painted and copied.
+        const double read_bytes = double(store_bytes);
+        const double rule_bytes = 2 * read_bytes + 3.0 * kWidth * kHeight * 4;
+        std::printf("  %-22s %9.2f GB, memory read at %.1f GB/s, %.1f GB/s read and written\n",
+                    "the rules' bytes", rule_bytes / 1e9, read_bytes / floor / 1e6,
+                    2 * read_bytes / writes / 1e6);
         std::printf("  %-22s %9.1f B a facet kept, %.1f B a facet at its peak (store: %.0f)\n",
                     "first frame's memory", kept / double(facets), peak / double(facets),
                     double(store_bytes) / double(facets));
