@@ -258,9 +258,12 @@ inline bool outlined(const PointI (&p)[3], const Corner (&at)[3]) {
 }
 
 // A triangle's band entry from its corners; false when it draws nothing: a
-// corner that does not round, or a triangle off the frame.
-inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy, uint32_t pixel,
-                           bool outlines, const Bands& bands, Staged<TriangleEntry>& out) {
+// corner that does not round, or a triangle off the frame. Inside the loops
+// that call it: as a call of its own, made once for every triangle drawn,
+// it cost a dense model's frame some 4 %.
+[[gnu::always_inline]] inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy,
+                                                  uint32_t pixel, bool outlines, const Bands& bands,
+                                                  Staged<TriangleEntry>& out) {
     using canvas::raster::round_coord;
     const Corner at[3] = {{cx + a.x, cy + a.y}, {cx + b.x, cy + b.y}, {cx + c.x, cy + c.y}};
     PointI* p = out.e.p;
