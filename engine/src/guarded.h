@@ -1,7 +1,10 @@
 // No C++ exception leaves the library: every export runs its work through
-// guarded(). Memory that runs out is reported in the message box as the
-// reader reports its own failures; the store keeps what the work left.
+// guarded(), on the engine's team (team.h). Memory that runs out is reported
+// in the message box as the reader reports its own failures; the store keeps
+// what the work left.
 #pragma once
+
+#include "team.h"
 
 #include <new>
 #include <stdexcept>
@@ -10,10 +13,6 @@ namespace engine {
 
 // Shows "Out of memory" in the message box.
 void report_out_of_memory();
-
-// Sizes the calling thread's parallel steps to the engine's team (team.h),
-// so that a busy machine's held-up threads do not hold up the export.
-void use_team_threads();
 
 template <class Body> void guarded(Body body) noexcept {
     try {

@@ -2,7 +2,7 @@
 // they run on are not counted free, and a team made then starts small; the
 // process's own busy threads are not counted against it.
 #include "free_cores.h"
-#include "render/team.h"
+#include "team.h"
 
 #include <atomic>
 #include <chrono>

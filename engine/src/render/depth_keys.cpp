@@ -25,7 +25,7 @@ KeyIndex* sort_keys(RenderScratch& sc, KeyIndex* keys, std::size_t n) {
     for (const KeySummary& p : sc.summaries)
         range.lowest = std::min(range.lowest, p.lowest),
         range.highest = std::max(range.highest, p.highest);
-    return radix_sort({keys, n}, {sc.keys_spare.get(n), n}, render_team().size(), &range).data();
+    return radix_sort({keys, n}, {sc.keys_spare.get(n), n}, engine_team().size(), &range).data();
 }
 
 } // namespace engine::drawing

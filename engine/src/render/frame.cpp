@@ -24,11 +24,6 @@ namespace engine {
 
 namespace drawing {
 
-Team& render_team() {
-    static Team team;
-    return team;
-}
-
 RenderScratch& scratch() {
     static RenderScratch s;
     return s;
@@ -222,7 +217,7 @@ void render(Store& st, const RenderSettings& given) {
     kelvra_send_message(s.TargetWindow, UM_RENDER_END, 0, 0);
     // Selected again: the window procedure may have replaced the frame.
     copy_frame(canvas::select(s.TargetDC), canvas::select(st.image_dc));
-    render_team().end_frame();
+    engine_team().end_frame();
 }
 
 void set_turning(bool turning) {

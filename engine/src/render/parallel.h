@@ -24,13 +24,10 @@ inline constexpr std::size_t kParallelPixels = 1 << 14;
 // delays only its own piece.
 inline constexpr std::size_t kFewestInPiece = 1 << 10, kMostInPiece = 1 << 13;
 
-// The one team every frame's regions run on.
-Team& render_team();
-
 // Runs body() on the frame's team, or on this thread alone when `work` is
 // small; body's worksharing loops split among whichever threads run it.
 template <class Body> void in_parallel(std::size_t work, std::size_t parallel_from, Body body) {
-    Team& team = render_team();
+    Team& team = engine_team();
     if (work < parallel_from || team.size() == 1) {
         body();
         return;
@@ -47,7 +44,7 @@ template <class Body> void in_parallel(std::size_t work, std::size_t parallel_fr
 // The items of each piece of [0, n): four pieces a thread where that leaves
 // them large enough.
 inline std::size_t piece_size(std::size_t n) {
-    const std::size_t quarters = 4 * static_cast<std::size_t>(render_team().most());
+    const std::size_t quarters = 4 * static_cast<std::size_t>(engine_team().most());
     return std::clamp((n + quarters - 1) / quarters, kFewestInPiece, kMostInPiece);
 }
 

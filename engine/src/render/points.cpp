@@ -154,7 +154,7 @@ BinnedModel prepare_points(Store& st, const RenderSettings& s, const Bands& band
                           st.center_x,
                           st.center_y};
     BandBins<DiscEntry>& bins = sc.disc_bins;
-    bins.reset(pieces_of(count), bands.count, render_team().most());
+    bins.reset(pieces_of(count), bands.count, engine_team().most());
     const FrameCut* cut = frame_cut();
     auto disc = [&](std::size_t i, std::size_t end, Staged<DiscEntry>& out) {
         if (order && i + kRecordsAhead < end) {

@@ -69,7 +69,7 @@ void begin_cut(Store& st) {
         s.checked_triangles = st.triangles.data();
     }
     const bool keep_above = section.keep == KELVRA_KEEP_ABOVE;
-    const int threads = render_team().size();
+    const int threads = engine_team().size();
     uint8_t* away = nullptr;
     if (s.file_only) {
         away = s.away.get(static_cast<std::size_t>(n) / 3 + 1);

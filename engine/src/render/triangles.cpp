@@ -565,7 +565,7 @@ BinnedModel prepare_triangles(Store& st, const RenderSettings& s, const Bands& b
     const std::size_t pieces = pieces_of(f.count);
     const std::size_t work = std::max(f.count, static_cast<std::size_t>(f.n));
     BandBins<TriangleEntry>& bins = sc.triangle_bins;
-    bins.reset(pieces, bands.count, render_team().most());
+    bins.reset(pieces, bands.count, engine_team().most());
     sc.summaries.assign(pieces, {});
 
     in_parallel(work, kParallelFrom, [&] {

@@ -10,7 +10,7 @@
 // stalling every few frames to find out. Every export runs its other steps
 // (a load, a transform, the colours) on as many threads.
 //
-//   Team& team = render_team();
+//   Team& team = engine_team();
 //   team.start_region();
 //   #pragma omp parallel num_threads(team.size())
 //   {
@@ -108,5 +108,14 @@ class Team {
     std::vector<double> arrivals_;
     std::vector<int> late_;
 };
+
+// The one team of the engine: frames size their regions from it, and every
+// export its other steps.
+Team& engine_team();
+
+// Sizes the calling thread's parallel steps to the engine's team, so that a
+// busy machine's held-up threads do not hold up the export; every export
+// calls it first (guarded.h).
+void use_team_threads();
 
 } // namespace engine
