@@ -1,9 +1,10 @@
 #include "free_cores.h"
 
+#include "proc_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <string>
 #include <string_view>
@@ -12,15 +13,6 @@
 namespace engine {
 
 namespace {
-
-// The head of a small file of /proc, as text; empty when it cannot be read.
-std::string_view read_head(const char* path, char (&text)[256]) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    const ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    return got > 0 ? std::string_view(text, static_cast<std::size_t>(got)) : std::string_view();
-}
 
 // The runnable tasks of the whole system now, this thread among them; 0 when
 // the kernel does not say.

@@ -2,6 +2,7 @@
 
 #include "gradient.h"
 #include "huge_pages.h"
+#include "proc_file.h"
 #include "report/mesh_job.h"
 #include "view.h"
 
@@ -10,8 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -50,16 +51,12 @@ uint64_t memory_cap = 0;
 
 // MemAvailable from /proc/meminfo in bytes; unlimited when it cannot be read.
 uint64_t available_memory() {
-    const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::numeric_limits<uint64_t>::max();
     char text[4096];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0) return std::numeric_limits<uint64_t>::max();
-    text[got] = '\0';
-    const char* field = std::strstr(text, "MemAvailable:");
-    if (field == nullptr) return std::numeric_limits<uint64_t>::max();
-    return std::strtoull(field + std::strlen("MemAvailable:"), nullptr, 10) * 1024;
+    const std::string_view meminfo = read_head("/proc/meminfo", text);
+    constexpr std::string_view kField = "MemAvailable:";
+    const std::size_t at = meminfo.find(kField);
+    if (at == std::string_view::npos) return std::numeric_limits<uint64_t>::max();
+    return std::strtoull(meminfo.data() + at + kField.size(), nullptr, 10) * 1024;
 }
 
 } // namespace
