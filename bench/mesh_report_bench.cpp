@@ -18,19 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <kelvra/kelvra.h>
 #include <omp.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -54,35 +49,6 @@ double read_floor(int runs) {
     });
     (void)sink;
     return best;
-}
-
-// Wall time of a program run to its end, its output thrown away; negative
-// when it cannot be started or fails. `peak` gets its resident memory's
-// high-water mark in bytes, read while it runs: the figure the system keeps
-// for it after its end counts what this process held when it spawned it.
-double run_program(const std::vector<std::string>& args, double* peak = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = bench::now_seconds();
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return -1;
-    int status = 0;
-    if (peak) *peak = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        // The mark only rises, so the last reading before the end is the peak.
-        if (peak)
-            *peak = std::max(*peak, double(bench::status_bytes("VmHWM", std::to_string(pid))));
-        ::usleep(2000);
-    }
-    const double t = bench::now_seconds() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
 } // namespace
@@ -140,7 +106,7 @@ int main(int argc, char** argv) {
     // machine short of the memory (and the large pages) it holds.
     stl_CreateCube();
     double info_peak = 0;
-    if (run_program({KELVRA_INFO, path}, &info_peak) < 0) {
+    if (bench::run_program({KELVRA_INFO, path}, &info_peak) < 0) {
         std::fprintf(stderr, "kelvra-info failed on %s\n", path.c_str());
         return 1;
     }
@@ -154,8 +120,8 @@ int main(int argc, char** argv) {
     // In turn, so that both meet the same load on the machine.
     std::vector<double> ours, theirs;
     for (int i = 0; i < program_runs; ++i) {
-        ours.push_back(run_program({KELVRA_INFO, path}));
-        theirs.push_back(run_program({"admesh", path}));
+        ours.push_back(bench::run_program({KELVRA_INFO, path}));
+        theirs.push_back(bench::run_program({"admesh", path}));
     }
     const auto [ours_low, ours_high] = std::minmax_element(ours.begin(), ours.end());
     const auto [theirs_low, theirs_high] = std::minmax_element(theirs.begin(), theirs.end());

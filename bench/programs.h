@@ -3,6 +3,7 @@
 
 #include "measure.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,8 +17,10 @@ extern char** environ;
 namespace bench {
 
 // Wall time of a program run to its end, its output thrown away; negative
-// when it cannot be started or fails.
-inline double run_program(const std::vector<std::string>& args) {
+// when it cannot be started or fails. With `peak`, its resident memory's
+// high-water mark in bytes, read while it runs: the figure the system keeps
+// for it after its end counts what this process held when it spawned it.
+inline double run_program(const std::vector<std::string>& args, double* peak = nullptr) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -31,7 +34,16 @@ inline double run_program(const std::vector<std::string>& args) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed) return -1;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (peak) {
+        *peak = 0;
+        // The mark only rises, so the last reading before the end is the peak.
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            *peak = std::max(*peak, double(status_bytes("VmHWM", std::to_string(pid))));
+            ::usleep(2000);
+        }
+    } else {
+        ::waitpid(pid, &status, 0);
+    }
     const double t = now_seconds() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
