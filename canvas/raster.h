@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace canvas::raster {
 
@@ -57,6 +60,29 @@ inline bool round_coord(float v, int32_t& out) {
     if (!(std::fabs(d) <= kCoordLimit)) return false;
     out = static_cast<int32_t>(round_even_small(d));
     return true;
+}
+
+// round_coord of a triangle's three corners, x0 y0 x1 y1 x2 y2; false when
+// any of them does not round. One conversion rounds four coordinates: it
+// rounds halves to even, as round_coord, in the same (default) mode.
+inline bool round_corners(const float (&xy)[6], PointI (&p)[3]) {
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps(static_cast<float>(kCoordLimit));
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 first = _mm_loadu_ps(xy);
+    const __m128 last = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(xy + 4)));
+    // NaNs compare false and fail the test.
+    const int in_range = _mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(first, magnitude), limit)) &
+                         (_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(last, magnitude), limit)) | 0xC);
+    if (in_range != 0xF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&p[0]), _mm_cvtps_epi32(first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&p[2]), _mm_cvtps_epi32(last));
+    return true;
+#else
+    for (int k = 0; k < 3; ++k)
+        if (!round_coord(xy[2 * k], p[k].x) || !round_coord(xy[2 * k + 1], p[k].y)) return false;
+    return true;
+#endif
 }
 
 inline int64_t floor_div(int64_t n, int64_t d) { // d > 0

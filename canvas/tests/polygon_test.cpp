@@ -360,5 +360,32 @@ TEST(Line, RandomLinesAreThinConnectedAndReversible) {
     }
 }
 
+// The corners rounded at once agree with round_coord one by one: halves to
+// even either way, and any corner that does not round fails the triangle.
+TEST(RoundCorners, AgreesWithRoundCoordOneByOne) {
+    const float limit = static_cast<float>(raster::kCoordLimit);
+    const float cases[] = {0.5f,     1.5f,        2.5f,   -0.5f,  -1.5f,
+                           -2.5f,    0.49999997f, 1e-30f, -0.0f,  1023.5f,
+                           -4096.5f, 8388607.5f,  limit,  -limit, std::nextafter(limit, 2 * limit),
+                           INFINITY, NAN};
+    for (float v : cases)
+        for (int slot = 0; slot < 6; ++slot) {
+            float xy[6] = {3.25f, -7.5f, 12.5f, 0.75f, -1.5f, 100.5f};
+            xy[slot] = v;
+            PointI together[3], alone[3];
+            bool rounds = true;
+            for (int k = 0; k < 3; ++k)
+                rounds = raster::round_coord(xy[2 * k], alone[k].x) &&
+                         raster::round_coord(xy[2 * k + 1], alone[k].y) && rounds;
+            SCOPED_TRACE(::testing::Message() << "value " << v << " in slot " << slot);
+            ASSERT_EQ(raster::round_corners(xy, together), rounds);
+            if (!rounds) continue;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(together[k].x, alone[k].x);
+                EXPECT_EQ(together[k].y, alone[k].y);
+            }
+        }
+}
+
 } // namespace
 } // namespace canvas

@@ -264,11 +264,10 @@ inline bool outlined(const PointI (&p)[3], const Corner (&at)[3]) {
 [[gnu::always_inline]] inline bool triangle_entry(Corner a, Corner b, Corner c, float cx, float cy,
                                                   uint32_t pixel, bool outlines, const Bands& bands,
                                                   Staged<TriangleEntry>& out) {
-    using canvas::raster::round_coord;
-    const Corner at[3] = {{cx + a.x, cy + a.y}, {cx + b.x, cy + b.y}, {cx + c.x, cy + c.y}};
-    PointI* p = out.e.p;
-    for (int k = 0; k < 3; ++k)
-        if (!round_coord(at[k].x, p[k].x) || !round_coord(at[k].y, p[k].y)) return false;
+    const float xy[6] = {cx + a.x, cy + a.y, cx + b.x, cy + b.y, cx + c.x, cy + c.y};
+    PointI(&p)[3] = out.e.p;
+    if (!canvas::raster::round_corners(xy, p)) return false;
+    const Corner at[3] = {{xy[0], xy[1]}, {xy[2], xy[3]}, {xy[4], xy[5]}};
     if (std::max({p[0].x, p[1].x, p[2].x}) < 0 || std::min({p[0].x, p[1].x, p[2].x}) >= bands.width)
         return false;
     out.e.pixel = outlines && outlined(out.e.p, at) ? pixel | kOutlined : pixel;
