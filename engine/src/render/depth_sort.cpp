@@ -40,9 +40,14 @@ void insertion_sort(KeyIndex* a, std::size_t n) {
 }
 
 // Sorts a[0..n) stably by key with b[0..n) as scratch; returns whichever of
-// the two holds the result. One pass counts every digit of the bits in which
-// the keys differ, then one pass per digit; the digit width balances the
-// passes against the counts.
+// the two holds the result. One pass per digit of the bits in which the keys
+// differ; the digit width balances the passes against the counts.
+//
+// Each pass moves the items of its four lanes (quarters of the items) in
+// turn, every lane with offsets of its own. Items close together often share
+// a digit, and an offset written by one item and read again by the next
+// holds the processor up item after item; four lanes give it four such
+// chains to work on at once.
 KeyIndex* lsd_sort(KeyIndex* a, KeyIndex* b, std::size_t n) {
     uint32_t differ = 0;
     for (std::size_t i = 1; i < n; ++i) differ |= a[i].key ^ a[0].key;
@@ -63,27 +68,37 @@ KeyIndex* lsd_sort(KeyIndex* a, KeyIndex* b, std::size_t n) {
         if (cost(p) < cost(passes)) passes = p;
     const int width = (bits + passes - 1) / passes;
     const uint32_t size = 1u << width, mask = size - 1;
-    uint32_t count[4][1 << kMaxDigitBits];
-    for (int p = 0; p < passes; ++p) std::fill_n(count[p], size, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const uint32_t k = a[i].key;
-        for (int p = 0; p < passes; ++p) ++count[p][(k >> (p * width)) & mask];
-    }
+    constexpr std::size_t kLanes = 4;
+    const std::size_t lane = n / kLanes; // the last lane takes the rest too
+    uint32_t offset[kLanes][1 << kMaxDigitBits];
     for (int p = 0; p < passes; ++p) {
         const int shift = p * width;
-        uint32_t* c = count[p];
-        uint32_t offset = 0;
-        bool trivial = false;
-        for (uint32_t d = 0; d < size; ++d) {
-            const uint32_t here = c[d];
-            trivial = trivial || here == n;
-            c[d] = offset;
-            offset += here;
+        auto digit = [&](const KeyIndex& item) { return (item.key >> shift) & mask; };
+        for (auto& counts : offset) std::fill_n(counts, size, 0);
+        for (std::size_t l = 0; l < kLanes; ++l) {
+            const std::size_t end = l + 1 < kLanes ? (l + 1) * lane : n;
+            for (std::size_t i = l * lane; i < end; ++i) ++offset[l][digit(a[i])];
         }
-        if (trivial) continue; // every key shares this digit
-        for (std::size_t i = 0; i < n; ++i) {
+        uint32_t next = 0;
+        bool trivial = false; // every key shares this digit
+        for (uint32_t d = 0; d < size; ++d) {
+            const uint32_t first = next;
+            for (auto& counts : offset) {
+                const uint32_t here = counts[d];
+                counts[d] = next;
+                next += here;
+            }
+            trivial = trivial || next - first == n;
+        }
+        if (trivial) continue;
+        for (std::size_t i = 0; i < lane; ++i)
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                const KeyIndex item = a[l * lane + i];
+                b[offset[l][digit(item)]++] = item;
+            }
+        for (std::size_t i = kLanes * lane; i < n; ++i) {
             const KeyIndex item = a[i];
-            b[c[(item.key >> shift) & mask]++] = item;
+            b[offset[kLanes - 1][digit(item)]++] = item;
         }
         std::swap(a, b);
     }
