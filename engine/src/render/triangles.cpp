@@ -392,11 +392,9 @@ inline uint32_t depth_key(const TrianglePass& f, std::size_t i, std::size_t end,
         key = sortable_key(facts.depth);
         m.t = t;
         if (f.cull) m.t.Facing = facts.facing;
-        // Those culled, with no faults shown, are never drawn.
-        if (!f.cull || f.faults || faces_viewer(facts.facing, f.reflected))
-            std::memcpy(m.corner, facts.corner, sizeof m.corner);
-        else
-            std::memset(m.corner, 0, sizeof m.corner);
+        // Copied whether drawn or culled: a choice by facing would be guessed
+        // wrong for every other triangle of a model seen from all sides.
+        std::memcpy(m.corner, facts.corner, sizeof m.corner);
     } else {
         summary.corners_apart = true;
         auto z_of = [&](int32_t point) {
