@@ -17,6 +17,7 @@
 // same_picture(a, b) says whether two entries draw the same pixels alike.
 #pragma once
 
+#include "prefetch.h"
 #include "scratch.h"
 
 #include <algorithm>
@@ -60,6 +61,11 @@ struct Bands {
 // For every piece of the draw order, its primitives grouped by band, each
 // group in painter's order: a band draws the pieces one after the other.
 template <class Entry> class BandBins {
+    // How many pieces ahead a band's run is fetched while it draws, and
+    // how many cache lines of it.
+    static constexpr std::size_t kRunsAhead = 4;
+    static constexpr int kRunLines = 8;
+
   public:
     // Before a frame's pieces are filled by up to `threads` threads, outside
     // any parallel region.
@@ -126,6 +132,18 @@ template <class Entry> class BandBins {
   private:
     template <class Draw> void walk_band(int32_t b, Draw draw) const {
         for (std::size_t p = 0; p < used_; ++p) {
+            // A band's entries in each piece are a short run, too short for
+            // the processor to see coming: the run a few pieces on is asked
+            // for while this one is drawn.
+            if (p + kRunsAhead < used_) {
+                const Piece& later = pieces_[p + kRunsAhead];
+                const char* run =
+                    reinterpret_cast<const char*>(later.entries.data() + later.start[b]);
+                const char* run_end =
+                    reinterpret_cast<const char*>(later.entries.data() + later.start[b + 1]);
+                for (int k = 0; k < kRunLines && run < run_end; ++k, run += 64)
+                    drawing::prefetch(run);
+            }
             const Piece& piece = pieces_[p];
             const Entry* e = piece.entries.data() + piece.start[b];
             const Entry* const e_end = piece.entries.data() + piece.start[b + 1];
