@@ -62,6 +62,7 @@ TEST(RadixSort, MatchesAStableSort) {
         {"empty", 0, 1},
         {"one", 1, 1},
         {"small", 1000, 1e3f},
+        {"small, ties, a count the four lanes do not divide", 1003, 0},
         {"large, wide range", 300'000, 1e6f},   // many threads, every pass moves
         {"large, narrow range", 300'000, 0.5f}, // top digit shared: that pass skipped
         {"large, ties", 300'000, 0},
