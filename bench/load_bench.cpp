@@ -59,7 +59,7 @@ double read_floor(const std::string& path, int runs) {
             buffer = fresh(size);
         },
         [&] {
-#pragma omp parallel for schedule(monotonic: dynamic)
+#pragma omp parallel for schedule(monotonic : dynamic)
             for (std::size_t at = 0; at < size; at += kBlock)
                 if (::pread(fd, buffer + at, std::min(kBlock, size - at), static_cast<off_t>(at)) <
                     0)

@@ -21,10 +21,10 @@
 //   ...
 //   team.end_frame();
 //
-// Loops handed out as threads come free are written schedule(monotonic:
-// dynamic, ...): GCC's runtime runs them so anyway, and the sanitizer
-// build's runtime would otherwise let threads steal from each other, whose
-// code has stopped a loaded test run on an assertion of its own.
+// Loops handed out as threads come free are written
+// schedule(monotonic : dynamic, ...): GCC's runtime runs them so anyway, and
+// the sanitizer build's runtime would otherwise let threads steal from each
+// other, whose code has stopped a loaded test run on an assertion of its own.
 #pragma once
 
 #include "free_cores.h"

@@ -99,7 +99,7 @@ ReadResult read_obj(const char* data, std::size_t size, Mesh& out) {
     std::vector<PolygonPiece> pieces(cuts.size());
     std::vector<PieceError> errors(cuts.size());
     std::vector<char> failed(cuts.size(), 0), short_of_memory(cuts.size(), 0);
-#pragma omp parallel for schedule(monotonic: dynamic) if (count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (count > 1)
     for (int64_t k = 0; k < count; ++k) {
         try {
             failed[k] =

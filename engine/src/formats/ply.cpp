@@ -244,7 +244,7 @@ bool read_ascii_lines(const char* data, const Header& h, const std::vector<TextP
         if (e.properties.empty() && e.count > 0) return false;
     const auto count = static_cast<int64_t>(cuts.size());
     std::vector<int64_t> lines(cuts.size() + 1, 0);
-#pragma omp parallel for schedule(monotonic: dynamic) if (count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (count > 1)
     for (int64_t k = 0; k < count; ++k) {
         const char* end = data + cuts[k].stop;
         int64_t n = 0;
@@ -259,7 +259,7 @@ bool read_ascii_lines(const char* data, const Header& h, const std::vector<TextP
     if (lines[count] < first.back()) return false;
 
     std::vector<char> fits(cuts.size(), 1);
-#pragma omp parallel for schedule(monotonic: dynamic) if (count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (count > 1)
     for (int64_t k = 0; k < count; ++k) {
         const char* end = data + cuts[k].stop;
         int64_t line = lines[k];

@@ -141,7 +141,7 @@ bool assemble(const std::vector<PolygonPiece>& pieces, Mesh& out, BadCorner& bad
     out.xyz.resize(static_cast<std::size_t>(3 * vertices));
     out.corners.resize(static_cast<std::size_t>(3 * triangle_base[count]));
     const auto many = static_cast<int64_t>(count);
-#pragma omp parallel for schedule(monotonic: dynamic) if (count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (count > 1)
     for (int64_t k = 0; k < many; ++k)
         if (!pieces[k].xyz.empty())
             std::memcpy(out.xyz.data() + 3 * vertex_base[k], pieces[k].xyz.data(),
@@ -150,7 +150,7 @@ bool assemble(const std::vector<PolygonPiece>& pieces, Mesh& out, BadCorner& bad
     // The first bad polygon of each piece; the first piece with one wins.
     std::vector<BadCorner> found(count);
     std::vector<char> failed(count, 0);
-#pragma omp parallel for schedule(monotonic: dynamic) if (count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (count > 1)
     for (int64_t k = 0; k < many; ++k) {
         const PolygonPiece& piece = pieces[k];
         uint32_t* to = out.corners.data() + 3 * triangle_base[k];

@@ -130,7 +130,7 @@ bool read_runs(const char* text, std::size_t size, std::vector<Run>& runs, std::
     std::vector<PieceReader> read(pieces.size());
     std::vector<char> ok(pieces.size(), 0);
     const auto count = static_cast<int64_t>(pieces.size());
-#pragma omp parallel for schedule(monotonic: dynamic) if (count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (count > 1)
     for (int64_t i = 0; i < count; ++i) {
         read[i].triangles = runs[pieces[i].run].triangles;
         try {

@@ -14,7 +14,7 @@ void copy_frame(const canvas::Surface& target, const canvas::Surface& frame) {
     const std::size_t pixels = static_cast<std::size_t>(std::min(target.width, frame.width)) *
                                static_cast<std::size_t>(std::max(height, 0));
     in_parallel(pixels, kParallelPixels, [&] {
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
         for (int32_t y = 0; y < height; y += kRows)
             canvas::copy(canvas::band(target, y, y + kRows), frame);
     });

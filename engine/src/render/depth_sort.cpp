@@ -128,7 +128,7 @@ struct Pass {
 // Within a parallel region: counts the blocks' items per bucket and sets
 // each bucket's start.
 template <class Split> void count_buckets(const Pass& p, const Split& split) {
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
     for (std::size_t k = 0; k < p.blocks; ++k) {
         uint32_t* c = p.count + k * kBuckets;
         std::fill_n(c, kBuckets, 0);
@@ -174,7 +174,7 @@ template <class Split> void count_buckets(const Pass& p, const Split& split) {
 // Within a parallel region: moves the items into their buckets, then sorts
 // each bucket on its own, in cache.
 template <class Split> void fill_buckets(const Pass& p, const Split& split) {
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
     for (std::size_t k = 0; k < p.blocks; ++k) {
         uint32_t* c = p.count + k * kBuckets;
         const std::size_t end = std::min(p.n, (k + 1) * p.block);
@@ -190,7 +190,7 @@ template <class Split> void fill_buckets(const Pass& p, const Split& split) {
     // Made here, on the thread that uses it, and never thrown for: without
     // it the buckets work in the spare half.
     thread_local std::unique_ptr<KeyIndex[]> own(new (std::nothrow) KeyIndex[kOwnItems]);
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
     for (std::size_t j = 0; j < kBuckets; ++j) {
         const std::size_t b = p.order[j];
         const std::size_t begin = p.start[b], size = p.start[b + 1] - begin;

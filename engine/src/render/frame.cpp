@@ -99,7 +99,7 @@ void draw_frame(const Store& st, const canvas::Surface& frame, const RenderSetti
         order, sc.band_sizes);
     in_parallel(pixels, kParallelPixels, [&] {
         EllipseRows rows;
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
         for (int32_t k = 0; k < bands.count; ++k) {
             const int32_t b = order[static_cast<std::size_t>(k)];
             const canvas::Surface band =

@@ -57,7 +57,7 @@ inline std::size_t pieces_of(std::size_t n) {
 // pieces of [0, n), handed out one at a time to whichever thread is free.
 template <class Body> void each_piece(std::size_t n, Body body) {
     const std::size_t size = piece_size(n), count = pieces_of(n);
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
     for (std::size_t p = 0; p < count; ++p) body(p * size, std::min(n, (p + 1) * size), p);
 }
 

@@ -499,7 +499,7 @@ void reorder_in_place(TriangleRecord* tris, KeyIndex* order, std::size_t count) 
         in_parallel(count, kParallelFrom, [&] {
 #pragma omp for schedule(static)
             for (std::size_t k = 0; k < stations; ++k) held[k] = tris[k * kStationEvery + 1];
-#pragma omp for schedule(monotonic: dynamic, 16)
+#pragma omp for schedule(monotonic : dynamic, 16)
             for (std::size_t k = 0; k < stations; ++k)
                 move_along(tris, order, k * kStationEvery, [&](uint32_t from) {
                     const std::size_t place = from - 1;

@@ -236,7 +236,7 @@ bool settle_buckets(const IndexedMesh& mesh, const uint32_t* list,
         EdgeTable table;
         std::vector<uint32_t> thirds;
         EdgeCounts n;
-#pragma omp for schedule(monotonic: dynamic, 8)
+#pragma omp for schedule(monotonic : dynamic, 8)
         for (int64_t b = 0; b < buckets; ++b) {
             if (failed || cancelled(stop)) continue;
             const uint32_t* in = list + start[b];

@@ -187,7 +187,7 @@ MeshFaults find_faults(const uint32_t* corners, std::size_t facets, std::size_t 
 #pragma omp parallel if (parallel)
     {
         Found& mine = found[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(monotonic: dynamic, 4096)
+#pragma omp for schedule(monotonic : dynamic, 4096)
         for (std::size_t v = 0; v < vertices; ++v)
             settle_bucket(list.data() + start[v], list.data() + start[v + 1], regions, edges, mine);
     }

@@ -35,7 +35,7 @@ bool read_corners(const stl::File& file, IndexedMesh& mesh, VertexTable& table) 
     {
         std::vector<unsigned char> records(stl::kRecordBytes * kPieceFacets);
         VertexTable::Ids ids;
-#pragma omp for schedule(monotonic: dynamic, 1)
+#pragma omp for schedule(monotonic : dynamic, 1)
         for (int64_t k = 0; k < pieces; ++k) {
             const int64_t first = k * kPieceFacets, last = std::min(n, first + kPieceFacets);
             const uint64_t begin =

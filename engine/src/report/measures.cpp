@@ -75,7 +75,7 @@ Sums sum_facets(const IndexedMesh& mesh, const double (&origin)[3], const Stop& 
     const Position* points = mesh.positions.get();
     const int64_t blocks = (mesh.facets + kFacetsPerBlock - 1) / kFacetsPerBlock;
     std::vector<Sums> found(static_cast<std::size_t>(blocks));
-#pragma omp parallel for schedule(monotonic: dynamic) if (blocks > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (blocks > 1)
     for (int64_t k = 0; k < blocks; ++k) {
         if (cancelled(stop)) continue;
         Sums s;

@@ -57,7 +57,7 @@ bool index_points(MeshJob& job) {
 #pragma omp parallel if (n >= kParallelMin)
     {
         VertexTable::Ids ids;
-#pragma omp for schedule(monotonic: dynamic, 8192)
+#pragma omp for schedule(monotonic : dynamic, 8192)
         for (int64_t i = 0; i < n; ++i) {
             if (i + kAhead < n) {
                 const uint32_t a = corners[i + kAhead];

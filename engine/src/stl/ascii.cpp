@@ -210,7 +210,7 @@ std::vector<ParsedPiece> parse_pieces(Store& s, const Text& text, const Pieces& 
                                       const Places& places, int64_t n, bool finish) {
     const Target to{s.points.data(), matching_draw_points(s), s.triangles.data()};
     std::vector<ParsedPiece> parsed(pieces.count);
-#pragma omp parallel for schedule(monotonic: dynamic) if (pieces.count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (pieces.count > 1)
     for (int64_t k = 0; k < pieces.count; ++k) {
         if (places.facet[k] >= n) continue;
         const std::size_t begin = pieces.begin(k), stop = pieces.stop(k, text);
@@ -254,7 +254,7 @@ LoadResult read_ascii(Store& s, std::string_view path, const ModelInputs& inputs
     const std::size_t piece = piece_bytes(text.size);
     const Pieces pieces{piece, std::max<int64_t>(1, (text.size + piece - 1) / piece)};
     std::vector<PieceSummary> summaries(pieces.count);
-#pragma omp parallel for schedule(monotonic: dynamic) if (pieces.count > 1)
+#pragma omp parallel for schedule(monotonic : dynamic) if (pieces.count > 1)
     for (int64_t k = 0; k < pieces.count; ++k)
         summaries[k] = summarise_piece(text, pieces.begin(k), pieces.stop(k, text));
     int64_t n = 0;

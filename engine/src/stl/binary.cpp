@@ -41,7 +41,7 @@ template <class Body> bool for_each_piece(const File& file, int64_t n, Body body
 #pragma omp parallel if (pieces > 1)
     {
         std::vector<unsigned char> records(kRecordBytes * kPieceFacets);
-#pragma omp for schedule(monotonic: dynamic, 2)
+#pragma omp for schedule(monotonic : dynamic, 2)
         for (int64_t k = 0; k < pieces; ++k) {
             const int64_t first = k * kPieceFacets, last = std::min(n, first + kPieceFacets);
             const uint64_t begin = kHeaderBytes + kRecordBytes * static_cast<uint64_t>(first);
