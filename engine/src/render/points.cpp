@@ -49,10 +49,7 @@ inline void project_triangle_of_points(PointRecord* points, std::size_t count, s
         if (out.facts) {
             const TriangleFacts facts{
                 depth_of(a.Z, b.Z, c.Z), facing, {{a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y}}};
-            if (out.stream_facts)
-                stream_record(out.facts + k, facts);
-            else
-                out.facts[k] = facts;
+            put_record(out.facts + k, facts, out.stream_facts);
         }
         if (out.cull) drawn = faces_viewer(facing, out.reflected);
     }

@@ -14,6 +14,13 @@ namespace engine::drawing {
 // Copies larger than this (beyond what the caches keep) bypass the caches.
 inline constexpr std::size_t kStreamFrom = std::size_t{16} << 20;
 
+// Orders the writes past the caches before anything that follows.
+inline void stream_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Copies `bytes` from `src` to `dst`, writing past the caches where the
 // processor can: for large outputs written once and not read again soon,
 // which would otherwise first be read in, only to be overwritten.
@@ -38,7 +45,7 @@ inline void stream_copy(void* dst, const void* src, std::size_t bytes) {
         _mm_stream_si128(reinterpret_cast<__m128i*>(d),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
     std::memcpy(d, from, bytes);
-    _mm_sfence(); // the streamed stores before anything that follows
+    stream_fence();
 #else
     std::memcpy(dst, src, bytes);
 #endif
@@ -46,8 +53,7 @@ inline void stream_copy(void* dst, const void* src, std::size_t bytes) {
 
 // Writes src to dst past the caches, where the processor can: for records
 // of whole 16-byte blocks, aligned to them, written one after another in
-// arrays too large for the caches. stream_fence() orders such writes before
-// what follows.
+// arrays too large for the caches; stream_fence() after them.
 template <class T> inline void stream_record(T* dst, const T& src) {
     static_assert(sizeof(T) % 16 == 0 && alignof(T) >= 16);
 #if defined(__SSE2__)
@@ -60,10 +66,12 @@ template <class T> inline void stream_record(T* dst, const T& src) {
 #endif
 }
 
-inline void stream_fence() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
+// Writes src to dst, past the caches when `streamed` (see stream_record).
+template <class T> inline void put_record(T* dst, const T& src, bool streamed) {
+    if (streamed)
+        stream_record(dst, src);
+    else
+        *dst = src;
 }
 
 } // namespace engine::drawing

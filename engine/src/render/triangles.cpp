@@ -409,10 +409,7 @@ inline uint32_t depth_key(const TrianglePass& f, std::size_t i, std::size_t end,
     }
     m.t.Depth = float_of_key(key); // bit for bit
     m.unused = 0;
-    if (f.count * sizeof(MovingRecord) > kStreamFrom)
-        stream_record(f.moving + i, m);
-    else
-        f.moving[i] = m;
+    put_record(f.moving + i, m, f.count * sizeof(MovingRecord) > kStreamFrom);
     return key;
 }
 
